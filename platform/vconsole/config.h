@@ -1,0 +1,19 @@
+// Settings of the virtual console. They come from environment variables prefixed
+// GP2X_, so the program's own arguments stay untouched.
+#pragma once
+
+#include <string>
+
+namespace korvane::vconsole {
+
+// The value of the environment variable GP2X_<name>, or fallback when it is unset or empty.
+std::string setting(const char* name, const std::string& fallback = std::string());
+
+// An integer setting; fallback when unset or not a number.
+long settingInt(const char* name, long fallback);
+
+// The device folder: GP2X_ROOT, or the default folder under the build tree.
+// Console paths map into it; it is created on first use.
+const std::string& deviceRoot();
+
+}  // namespace korvane::vconsole

@@ -1,0 +1,161 @@
+// RString: the runtime's one text type, and the number/text conversions.
+//
+// A text is a byte string without encoding. A new string points at a shared,
+// read-only empty text and owns nothing; the first reserve gives it an owned
+// buffer of a multiple of 512 bytes, which it keeps from then on. Copies are deep.
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+class RString {
+public:
+    RString() noexcept;
+    RString(const char* text);  // NOLINT(google-explicit-constructor): texts convert freely
+    RString(const RString& other);
+    RString(RString&& other) noexcept;
+    RString(int32_t value);  // NOLINT: "%d"
+    RString(double value);   // NOLINT: the number-to-text rule
+    RString(float value);    // NOLINT: widened to double
+    ~RString();
+
+    RString& operator=(const char* text);
+    RString& operator=(const RString& other);
+    RString& operator=(RString&& other) noexcept;
+    RString& operator=(int32_t value);
+    RString& operator=(double value);
+    RString& operator=(float value);
+
+    RString& operator+=(const char* text);
+    RString& operator+=(const RString& other);
+    RString& operator+=(int32_t value);
+    RString& operator+=(double value);
+    RString& operator+=(float value);
+
+    // Buffer operations.
+    void reserve(uint32_t n);                // room for n bytes plus the terminator
+    char* writable_buffer(uint32_t n);       // reserve(n), then data for direct writing
+    void recount_length();                   // length := bytes before the first zero
+    void truncate_at(uint32_t pos);          // data[pos] := 0, then recount_length
+    const char* c_text() const;              // the text; a static empty text when length is 0
+    char operator[](int32_t i) const;        // data[i], or 0 when length is 0 (not bounds-tested)
+    void set_byte(int32_t i, char b) { data_[i] = b; }  // caller keeps i below capacity
+
+    int32_t length() const { return length_; }
+    uint32_t capacity() const { return capacity_; }
+    const char* raw_data() const { return data_; }  // the data pointer as it is (tests, diagnostics)
+
+    // In-place helpers.
+    void trim_control_tail();        // drops trailing bytes 0..31
+    void backslashes_to_slashes();   // every '\' becomes '/'
+
+    double to_number() const;  // the text-to-number rule (strtod)
+
+private:
+    void assign_bytes(const char* text, uint32_t n);
+    void append_bytes(const char* text, uint32_t n);
+    void assign_number(double value);
+    void assign_integer(int32_t value);
+
+    char* data_;
+    uint32_t capacity_;
+    int32_t length_;
+};
+
+// The number-to-text rule: ten significant digits, trailing zeros removed, 0.5 gives ".5".
+RString numberToText(double value);
+// The text-to-number rule: strtod of the text; 0 when no number starts it.
+double textToNumber(const char* text);
+inline double textToNumber(const RString& text) { return text.to_number(); }
+
+// Concatenation: at least one side is text; numbers become text first.
+RString operator+(const RString& a, const RString& b);
+RString operator+(const RString& a, const char* b);
+RString operator+(const char* a, const RString& b);
+RString operator+(const RString& a, int32_t b);
+RString operator+(int32_t a, const RString& b);
+RString operator+(const RString& a, double b);
+RString operator+(double a, const RString& b);
+RString operator+(const RString& a, float b);
+RString operator+(float a, const RString& b);
+RString operator+(RString&& a, const RString& b);
+RString operator+(RString&& a, const char* b);
+
+// Comparisons give 1.0 or 0.0. Text with text: strcmp order of unsigned bytes.
+// Text with number: the text is converted by the text-to-number rule.
+double operator==(const RString& a, const RString& b);
+double operator!=(const RString& a, const RString& b);
+double operator<(const RString& a, const RString& b);
+double operator>(const RString& a, const RString& b);
+double operator<=(const RString& a, const RString& b);
+double operator>=(const RString& a, const RString& b);
+double operator==(const RString& a, const char* b);
+double operator!=(const RString& a, const char* b);
+double operator<(const RString& a, const char* b);
+double operator>(const RString& a, const char* b);
+double operator<=(const RString& a, const char* b);
+double operator>=(const RString& a, const char* b);
+double operator==(const char* a, const RString& b);
+double operator!=(const char* a, const RString& b);
+double operator<(const char* a, const RString& b);
+double operator>(const char* a, const RString& b);
+double operator<=(const char* a, const RString& b);
+double operator>=(const char* a, const RString& b);
+double operator==(const RString& a, double b);
+double operator!=(const RString& a, double b);
+double operator<(const RString& a, double b);
+double operator>(const RString& a, double b);
+double operator<=(const RString& a, double b);
+double operator>=(const RString& a, double b);
+double operator==(double a, const RString& b);
+double operator!=(double a, const RString& b);
+double operator<(double a, const RString& b);
+double operator>(double a, const RString& b);
+double operator<=(double a, const RString& b);
+double operator>=(double a, const RString& b);
+double operator==(const RString& a, int32_t b);
+double operator!=(const RString& a, int32_t b);
+double operator<(const RString& a, int32_t b);
+double operator>(const RString& a, int32_t b);
+double operator<=(const RString& a, int32_t b);
+double operator>=(const RString& a, int32_t b);
+double operator==(int32_t a, const RString& b);
+double operator!=(int32_t a, const RString& b);
+double operator<(int32_t a, const RString& b);
+double operator>(int32_t a, const RString& b);
+double operator<=(int32_t a, const RString& b);
+double operator>=(int32_t a, const RString& b);
+// Three-way comparison of a text with a number: -1, 0 or +1.
+int compareTextNumber(const RString& text, double number);
+
+// Text commands.
+double TEXTLENGTH(const RString& text);
+RString MIDTEXT(const RString& text, double start, double count);
+RString CHARTEXT(double code);
+double CHARCODE(const RString& text);
+RString LOWERTEXT(const RString& text);
+RString UPPERTEXT(const RString& text);
+double FINDTEXT(const RString& text, const RString& part);
+RString FORMATNUMBER(double width, double decimals, double value);
+void PRINTCONSOLE(const RString& text);
+RString HEXTEXT(const void* bytes, double count);
+RString REPLACETEXT(RString& text, const RString& search, const RString& replacement);
+
+// Numeric commands.
+double INTMOD(double a, double b);
+double ABSVALUE(double x);
+double SQUAREROOT(double x);
+double POWER(double a, double b);
+double SINDEG(double x);
+double COSDEG(double x);
+double TANDEG(double x);
+double ASINDEG(double x);
+double ACOSDEG(double x);
+double ATANDEG(double y, double x);
+double RANDOMINT(double n);
+
+// The random generator (ISAAC, 32-bit words).
+void seed_random(uint32_t seed);
+
+}  // namespace korvane

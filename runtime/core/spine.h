@@ -1,0 +1,26 @@
+// The spine of the process: entry, start-up, shut-down and the end path.
+#pragma once
+
+#include "runtime/core/rstring.h"
+
+namespace korvane {
+
+// Runs the runtime with a zero-terminated command line: start-up, the application, ENDPROGRAM.
+[[noreturn]] void runtimeMain(const char* commandLine);
+// Creates every runtime object in its fixed order. Returns 0.
+int startRuntime(const char* commandLine, const char* programName);
+// Releases every runtime object in its fixed order; safe to call again.
+void shutdownRuntime();
+// Shuts down and hands the console to its menu program; exits with 0 when there is none.
+[[noreturn]] void ENDPROGRAM();
+// The absolute folder of the started program, from the environment variable "_".
+RString programFolder();
+
+RString COMMANDLINE();
+[[noreturn]] void QUITPROGRAM();
+[[noreturn]] void CALLPROGRAM(const RString& path);
+
+// The application's main program (app/).
+void applicationMain();
+
+}  // namespace korvane
