@@ -5,12 +5,13 @@
 // buffer of a multiple of 512 bytes, which it keeps from then on. Copies are deep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvane {
 
 class RString {
-public:
+  public:
     RString() noexcept;
     RString(const char* text);  // NOLINT(google-explicit-constructor): texts convert freely
     RString(const RString& other);
@@ -34,25 +35,27 @@ public:
     RString& operator+=(float value);
 
     // Buffer operations.
-    void reserve(uint32_t n);                // room for n bytes plus the terminator
-    char* writable_buffer(uint32_t n);       // reserve(n), then data for direct writing
-    void recount_length();                   // length := bytes before the first zero
-    void truncate_at(uint32_t pos);          // data[pos] := 0, then recount_length
-    const char* c_text() const;              // the text; a static empty text when length is 0
-    char operator[](int32_t i) const;        // data[i], or 0 when length is 0 (not bounds-tested)
+    void reserve(uint32_t n);           // room for n bytes plus the terminator
+    char* writable_buffer(uint32_t n);  // reserve(n), then data for direct writing
+    void recount_length();              // length := bytes before the first zero
+    void truncate_at(uint32_t pos);     // data[pos] := 0, then recount_length
+    const char* c_text() const;         // the text; a static empty text when length is 0
+    char operator[](int32_t i) const;   // data[i], or 0 when length is 0 (not bounds-tested)
     void set_byte(int32_t i, char b) { data_[i] = b; }  // caller keeps i below capacity
 
     int32_t length() const { return length_; }
     uint32_t capacity() const { return capacity_; }
-    const char* raw_data() const { return data_; }  // the data pointer as it is (tests, diagnostics)
+    const char* raw_data() const {
+        return data_;
+    }  // the data pointer as it is (tests, diagnostics)
 
     // In-place helpers.
-    void trim_control_tail();        // drops trailing bytes 0..31
-    void backslashes_to_slashes();   // every '\' becomes '/'
+    void trim_control_tail();       // drops trailing bytes 0..31
+    void backslashes_to_slashes();  // every '\' becomes '/'
 
     double to_number() const;  // the text-to-number rule (strtod)
 
-private:
+  private:
     void assign_bytes(const char* text, uint32_t n);
     void append_bytes(const char* text, uint32_t n);
     void assign_number(double value);
@@ -65,9 +68,15 @@ private:
 
 // The number-to-text rule: ten significant digits, trailing zeros removed, 0.5 gives ".5".
 RString numberToText(double value);
+// The number-to-text rule written into out (room for at least kNumberTextRoom bytes,
+// zero-terminated); gives the length of the text.
+constexpr size_t kNumberTextRoom = 64;
+int32_t formatNumberText(double value, char* out);
 // The text-to-number rule: strtod of the text; 0 when no number starts it.
 double textToNumber(const char* text);
-inline double textToNumber(const RString& text) { return text.to_number(); }
+inline double textToNumber(const RString& text) {
+    return text.to_number();
+}
 
 // Concatenation: at least one side is text; numbers become text first.
 RString operator+(const RString& a, const RString& b);
@@ -81,6 +90,9 @@ RString operator+(const RString& a, float b);
 RString operator+(float a, const RString& b);
 RString operator+(RString&& a, const RString& b);
 RString operator+(RString&& a, const char* b);
+RString operator+(RString&& a, int32_t b);
+RString operator+(RString&& a, double b);
+RString operator+(RString&& a, float b);
 
 // Comparisons give 1.0 or 0.0. Text with text: strcmp order of unsigned bytes.
 // Text with number: the text is converted by the text-to-number rule.
