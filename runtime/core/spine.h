@@ -11,6 +11,8 @@ namespace korvane {
 int startRuntime(const char* commandLine, const char* programName);
 // Releases every runtime object in its fixed order; safe to call again.
 void shutdownRuntime();
+// Registers the end path to run at process exit (the first step of start-up).
+void registerEndPathAtExit();
 // Shuts down and hands the console to its menu program; exits with 0 when there is none.
 [[noreturn]] void ENDPROGRAM();
 // The absolute folder of the started program, from the environment variable "_".

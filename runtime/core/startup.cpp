@@ -1,0 +1,91 @@
+// Start-up and shut-down: the runtime objects are created in one fixed order and
+// released in another. Each subsystem's step is marked; a step whose subsystem is
+// not part of this build is left out at its mark.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "runtime/core/runtime_state.h"
+#include "runtime/core/spine.h"
+
+namespace korvane {
+
+namespace {
+
+// The start-up seed: the engine clock's milliseconds modulo 2^32, so that every
+// start draws different numbers.
+uint32_t seedFromClock(double milliseconds) {
+    double wrapped = std::fmod(std::floor(std::fabs(milliseconds)), 4294967296.0);
+    return static_cast<uint32_t>(wrapped);
+}
+
+}  // namespace
+
+int startRuntime(const char* commandLine, const char* programName) {
+    (void)commandLine;
+    RuntimeState& state = runtimeState();
+
+    // Step 1: the end path runs at process exit.
+    registerEndPathAtExit();
+
+    // Step 2: create the engine.
+    // Step 3: start the video; on failure return at once.
+
+    // Step 4: the program name.
+    state.programName = programName;
+
+    // Step 5: create the input device.
+    // Step 6: create the audio output (opens the mixer).
+    // Step 7: create the sample table.
+    // Step 8: the network session (not part of this build).
+    // Step 9: the 3D object store (not part of this build).
+
+    // Step 10: seed the random generator from the engine clock.
+    (void)seedFromClock;
+
+    // Step 11: the engine's mode byte from the screen-mode flag.
+    // Step 12: open the input device.
+
+    // Step 13: font slot 0 is current.
+    state.currentFont = 0;
+
+    // Step 14: the program folder becomes the current directory (failure ignored).
+    RString folder = programFolder();
+    if (::chdir(folder.c_text()) != 0) {
+        // An empty or unusable folder leaves the current directory as it is.
+    }
+
+    // Step 15: the resource container records, then USERESOURCES with the folder twice.
+    // Step 16: CLEARBACKDROP.
+    // Step 17: frame times from the engine clock.
+    // Step 18: present, then the whole-screen viewport.
+    // Step 19: SCREENDIMS.
+    // Step 20: LOADFONTFILE "" into slot 0 (the built-in font).
+    // Step 21: LOADFONTFILE "smalfont.bmp" into slot 0.
+    // Step 22: FONTCELLSIZE.
+    // Step 23: "Loading..." centred.
+    // Step 24: PRESENTFRAME.
+    // Step 25: frame times from the engine clock again.
+
+    // Step 26.
+    std::puts("Init OK");
+    return 0;
+}
+
+void shutdownRuntime() {
+    // Step 1.
+    std::puts("shutdown");
+    std::fflush(stdout);
+
+    // Step 2: release the music.
+    // Step 3: destroy the engine.
+    // Step 4: close and destroy the input device.
+    // Step 5: destroy the sample table, slot 255 down to 0.
+    // Step 6: destroy the audio output (closes the mixer).
+    // Step 7: the network session (not part of this build).
+    // Step 8: destroy the second resource container record, then the first.
+}
+
+}  // namespace korvane
