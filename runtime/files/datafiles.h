@@ -1,0 +1,27 @@
+// Line-indexed data files: a text file read and written as up to 256 lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "runtime/core/rstring.h"
+
+namespace korvane {
+
+inline constexpr int kDataLines = 256;
+
+// The text of line index, "NO_DATA" when it is empty or index is outside 0..255,
+// "NO_FILE" when file was named now and could not be found.
+RString READDATALINE(const RString& file, double index);
+double READDATANUMBER(const RString& file, double index);
+void WRITEDATALINE(const RString& file, double index, const RString& text);
+void WRITEDATANUMBER(const RString& file, double index, double value);
+
+// Program exit: saves the held file if changed, then empties the table.
+void closeDataFile();
+
+// Splits text into lines as the data-file loader does (at most 256); returns the
+// number of lines read, their texts in lines.
+int splitDataLines(const char* data, size_t size, std::string (&lines)[kDataLines]);
+
+}  // namespace korvane

@@ -1,0 +1,32 @@
+// The settings store: one sectioned key/value file held in memory at a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/rstring.h"
+
+namespace korvane {
+
+// Saves the held store if changed, then loads file (resolved through the resource
+// container). file receives the resolved path when the file was found.
+void OPENSETTINGS(RString& file);
+// The value of the first matching key of the first matching section, or "NO_DATA".
+RString GETSETTING(const RString& section, const RString& key);
+// Sets, adds or removes an entry; an empty key removes the section.
+void PUTSETTING(const RString& section, const RString& key, const RString& value);
+
+// Program exit: saves the store if changed, then empties it.
+void closeSettings();
+
+// The parsed form, for tools and tests.
+struct SettingsSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+// Parses a settings text as OPENSETTINGS reads a file.
+std::vector<SettingsSection> parseSettings(const char* data, size_t size);
+
+}  // namespace korvane

@@ -1,0 +1,30 @@
+// Shell commands and platform information.
+#pragma once
+
+#include "runtime/core/rstring.h"
+
+namespace korvane {
+
+// Runs command through the system shell; wait 0 runs it in the background.
+// status receives the value system() returned (0, 256 for exit code 1, -1 …). Returns 1.0.
+double RUNSHELL(const RString& command, double wait, double& status);
+// Answers "" ("LINUX"), "ID" (the device identifier), "DEVICE" ("GP2X"), "TIME";
+// anything else gives "NO_DATA". key receives its upper-case form.
+RString SYSTEMQUERY(RString& key);
+
+// Movies are not played on this device: each prints one line.
+void PLAYMOVIE(const RString& file);
+void LOOPMOVIE(const RString& file);
+void HALTMOVIE();
+
+// The device identifier from the serial memory on the I2C bus; empty when the
+// device cannot be opened or a transfer fails.
+RString readDeviceIdentifier();
+
+// The engine's screen-mode flag, cleared while a shell command runs. The graphics
+// engine installs these; without them the flag is taken as clear.
+using ScreenModeGetter = bool (*)();
+using ScreenModeSetter = void (*)(bool);
+void setScreenModeAccess(ScreenModeGetter get, ScreenModeSetter set);
+
+}  // namespace korvane
