@@ -1,0 +1,35 @@
+// Runs a real program for process-level tests and collects what it printed.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+struct ProcessResult {
+    std::string output;  // standard output and standard error, interleaved
+    int exitStatus = -1;  // the exit status, or -1 when the process died of a signal
+    int signal = 0;
+};
+
+struct ProcessOptions {
+    std::string workingDirectory;                 // empty: the test's own
+    std::map<std::string, std::string> setEnv;    // added or replaced
+    std::vector<std::string> unsetEnv;            // removed
+    int timeoutSeconds = 60;                      // killed after this long
+};
+
+// Runs program with the arguments (argument 0 is the program itself), waits for it.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = {});
+
+// A fresh empty folder under the system's temporary folder; removed by removeTree.
+std::string makeTempFolder(const std::string& tag);
+void removeTree(const std::string& path);
+
+// Headless settings for the virtual console: no window, no sound device,
+// the device folder inside folder.
+std::map<std::string, std::string> headlessEnv(const std::string& folder);
+
+}  // namespace korvane::testing
