@@ -34,6 +34,12 @@ class RString {
     RString& operator+=(double value);
     RString& operator+=(float value);
 
+    // Appends n bytes (no zero byte among them) behind the text.
+    RString& append(const char* bytes, uint32_t n) {
+        append_bytes(bytes, n);
+        return *this;
+    }
+
     // Buffer operations.
     void reserve(uint32_t n);           // room for n bytes plus the terminator
     char* writable_buffer(uint32_t n);  // reserve(n), then data for direct writing

@@ -1,0 +1,161 @@
+// The runtime's text commands: length, parts, characters, case, search, number
+// formatting, console output, hexadecimal dumps and replacement.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/numeric_convert.h"
+#include "runtime/core/rstring.h"
+
+namespace korvane {
+
+namespace {
+
+// A new string holding n bytes of text (which holds no zero byte).
+RString fromBytes(const char* bytes, uint32_t n) {
+    RString result;
+    char* out = result.writable_buffer(n);
+    if (n != 0) std::memcpy(out, bytes, n);
+    out[n] = 0;
+    result.recount_length();
+    return result;
+}
+
+RString mapBytes(const RString& text, unsigned char low, unsigned char high, int shift) {
+    uint32_t n = static_cast<uint32_t>(text.length());
+    RString result = fromBytes(text.c_text(), n);
+    for (uint32_t i = 0; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(result[static_cast<int32_t>(i)]);
+        if (b >= low && b <= high) {
+            result.set_byte(static_cast<int32_t>(i), static_cast<char>(b + shift));
+        }
+    }
+    return result;
+}
+
+// Width and decimals of FORMATNUMBER beyond these are clamped, so that a stray huge
+// number cannot ask for gigabytes of padding.
+constexpr int32_t kLargestFormatWidth = 1000;
+
+}  // namespace
+
+double TEXTLENGTH(const RString& text) {
+    return static_cast<double>(text.length());
+}
+
+RString MIDTEXT(const RString& text, double start, double count) {
+    if (std::isnan(start) || std::isnan(count)) return RString();
+    double length = static_cast<double>(text.length());
+    double end = static_cast<double>(toUint32(start + count));
+    if (length < end) count = length - start;
+    if (count <= 0 || start > length || start < 0) return RString();
+    // Here 0 <= start <= length and start + count <= length (or count was cut to it).
+    uint32_t first = static_cast<uint32_t>(start);
+    uint32_t n = static_cast<uint32_t>(count);
+    uint32_t available = static_cast<uint32_t>(text.length()) - first;
+    if (n > available) n = available;
+    return fromBytes(text.c_text() + first, n);
+}
+
+RString CHARTEXT(double code) {
+    char byte = static_cast<char>(toUint32(code) & 0xffu);
+    if (byte == 0) return RString();
+    char text[2] = {byte, 0};
+    return RString(text);
+}
+
+double CHARCODE(const RString& text) {
+    return static_cast<unsigned char>(text[0]);
+}
+
+RString LOWERTEXT(const RString& text) {
+    return mapBytes(text, 'A', 'Z', 32);
+}
+
+RString UPPERTEXT(const RString& text) {
+    return mapBytes(text, 'a', 'z', -32);
+}
+
+double FINDTEXT(const RString& text, const RString& part) {
+    if (part.length() == 0) return 0;
+    const char* haystack = text.c_text();
+    const char* found = std::strstr(haystack, part.c_text());
+    return found != nullptr ? static_cast<double>(found - haystack) : -1.0;
+}
+
+RString FORMATNUMBER(double width, double decimals, double value) {
+    // The printf format is built in one buffer shared by every call.
+    static char format[32];
+    int32_t w = toInt32(width);
+    int32_t d = toInt32(decimals);
+    if (w > kLargestFormatWidth) w = kLargestFormatWidth;
+    if (w < -kLargestFormatWidth) w = -kLargestFormatWidth;
+    if (d < 0) d = 0;  // a negative precision is no printf precision at all
+    if (d > kLargestFormatWidth) d = kLargestFormatWidth;
+    std::snprintf(format, sizeof format, "%%%d.%df", static_cast<int>(w), static_cast<int>(d));
+
+    RString result;
+    char* out = result.writable_buffer(256);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    int n = std::snprintf(out, result.capacity(), format, value);
+    if (n >= static_cast<int>(result.capacity())) {
+        // Longer than the first buffer: the whole text is kept.
+        out = result.writable_buffer(static_cast<uint32_t>(n));
+        n = std::snprintf(out, result.capacity(), format, value);
+    }
+#pragma GCC diagnostic pop
+    if (n < 0) out[0] = 0;
+    result.recount_length();
+    return result;
+}
+
+void PRINTCONSOLE(const RString& text) {
+    std::fputs(text.c_text(), stdout);
+}
+
+RString HEXTEXT(const void* bytes, double count) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    int32_t n = toInt32(count);
+    if (n <= 0 || bytes == nullptr) return RString();
+    const unsigned char* in = static_cast<const unsigned char*>(bytes);
+    uint64_t size = static_cast<uint64_t>(n) * 2;
+    RString result;
+    char* out =
+        result.writable_buffer(static_cast<uint32_t>(size > 0xffffffffu ? 0xffffffffu : size));
+    for (int32_t i = 0; i < n; ++i) {
+        out[2 * i] = kDigits[in[i] >> 4];
+        out[2 * i + 1] = kDigits[in[i] & 15];
+    }
+    out[size] = 0;
+    result.recount_length();
+    return result;
+}
+
+RString REPLACETEXT(RString& text, const RString& search, const RString& replacement) {
+    // An empty search text matches nowhere: the text stays as it is.
+    if (search.length() == 0) return text;
+    const char* source = text.c_text();
+    const char* pattern = search.c_text();
+    const char* found = std::strstr(source, pattern);
+    if (found == nullptr) return text;
+
+    // Replaced text is never searched again, so one left-to-right pass over the
+    // original text gives the same result as replacing and continuing behind the
+    // inserted replacement.
+    size_t searchLength = static_cast<size_t>(search.length());
+    RString result;
+    result.reserve(static_cast<uint32_t>(text.length()));
+    const char* rest = source;
+    while (found != nullptr) {
+        result.append(rest, static_cast<uint32_t>(found - rest));
+        result += replacement;
+        rest = found + searchLength;
+        found = std::strstr(rest, pattern);
+    }
+    result += rest;
+    text = result;
+    return result;
+}
+
+}  // namespace korvane
