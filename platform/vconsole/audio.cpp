@@ -23,6 +23,9 @@ bool openWithDriver(const char* driver, int frequency, uint16_t format, int chan
     std::string saved = previous != nullptr ? previous : "";
     bool hadPrevious = previous != nullptr;
     ::setenv("SDL_AUDIODRIVER", driver, 1);
+    // SDL keeps its audio part initialised, without a driver, after it found no
+    // device; only a fresh start of that part picks up the new driver.
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     bool opened = Mix_OpenAudio(frequency, format, channels, bufferFrames) == 0;
     if (hadPrevious) {
         ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
