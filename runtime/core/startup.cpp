@@ -9,6 +9,8 @@
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/spine.h"
+#include "runtime/files/files_lifecycle.h"
+#include "runtime/files/resources.h"
 
 namespace korvane {
 
@@ -58,6 +60,8 @@ int startRuntime(const char* commandLine, const char* programName) {
     }
 
     // Step 15: the resource container records, then USERESOURCES with the folder twice.
+    startFiles();
+    USERESOURCES(folder, folder);
     // Step 16: CLEARBACKDROP.
     // Step 17: frame times from the engine clock.
     // Step 18: present, then the whole-screen viewport.
@@ -86,6 +90,9 @@ void shutdownRuntime() {
     // Step 6: destroy the audio output (closes the mixer).
     // Step 7: the network session (not part of this build).
     // Step 8: destroy the second resource container record, then the first.
+    // Before that the settings store and the data file are saved when changed
+    // and every channel still open is closed.
+    shutdownFiles();
 }
 
 }  // namespace korvane

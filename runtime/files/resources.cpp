@@ -1,0 +1,207 @@
+// fopen_case, resolve_resource, USERESOURCES and the container records.
+#include "runtime/files/resources.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "runtime/core/runtime_state.h"
+#include "runtime/files/sbx_container.h"
+
+namespace korvane {
+
+namespace {
+
+void deleteTemporary(ResourceContainer& r) {
+    if (!r.lastTemporaryFile.empty()) {
+        ::unlink(r.lastTemporaryFile.c_str());
+        r.lastTemporaryFile.clear();
+    }
+}
+
+// letter(v): "A" + (v mod 26), v taken as an unsigned 32-bit number.
+char letter(uint32_t v) {
+    return static_cast<char>('A' + v % 26);
+}
+
+// Creates path fresh: an old file of that name is removed and the new one made
+// exclusively, never through a symbolic link someone else planted there.
+FILE* createFresh(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ::unlink(path.c_str());
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            FILE* f = ::fdopen(fd, "wb");
+            if (f != nullptr) return f;
+            ::close(fd);
+        }
+    }
+    return nullptr;
+}
+
+// Writes the extracted content; false (and no file left behind) when it fails.
+bool writeTemporary(const std::string& path, const std::vector<unsigned char>& content) {
+    FILE* f = createFresh(path);
+    if (f == nullptr) {
+        std::printf("can't write to file: %s\n", path.c_str());
+        return false;
+    }
+    bool ok =
+        content.empty() || std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::printf("can't write to file: %s\n", path.c_str());
+        ::unlink(path.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+ResourceContainer* createResourceContainer() {
+    return new ResourceContainer();
+}
+
+void destroyResourceContainer(ResourceContainer*& p) {
+    if (p == nullptr) return;
+    deleteTemporary(*p);
+    delete p;
+    p = nullptr;
+}
+
+void createResourceContainers() {
+    RuntimeState& s = runtimeState();
+    for (ResourceContainer*& r : s.resources) {
+        if (r == nullptr) r = createResourceContainer();
+    }
+}
+
+void destroyResourceContainers() {
+    RuntimeState& s = runtimeState();
+    destroyResourceContainer(s.resources[1]);
+    destroyResourceContainer(s.resources[0]);
+}
+
+FILE* fopen_case(const char* path, const char* mode) {
+    if (std::strchr(mode, 'w') != nullptr) return std::fopen(path, mode);
+
+    if (FILE* probe = std::fopen(path, "rb")) {
+        std::fclose(probe);
+        if (FILE* f = std::fopen(path, mode)) return f;
+    }
+    std::printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
+
+    std::string directory = ".";
+    std::string wanted = path;
+    const char* slash = std::strrchr(path, '/');
+    if (slash != nullptr) {
+        std::printf("internal error: relative pathname and non-matching case sensitivity\n");
+        directory.assign(path, static_cast<size_t>(slash - path));
+        wanted = slash + 1;
+    }
+    // "/name": the part before the last "/" is empty; the root is meant.
+    DIR* dir = ::opendir(directory.empty() ? "/" : directory.c_str());
+    if (dir == nullptr) {
+        std::printf("cannot read directory %s - watch case sensitivity for directory names!\n",
+                    directory.c_str());
+        std::printf("fopen_case - bailing out\n");
+        return nullptr;
+    }
+    std::string found;
+    bool any = false;
+    while (const dirent* e = ::readdir(dir)) {
+        if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
+            found = e->d_name;
+            any = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (!any) {
+        std::printf("fopen_case - bailing out\n");
+        return nullptr;
+    }
+    std::string newPath = slash == nullptr ? found : directory + "/" + found;
+    FILE* f = std::fopen(newPath.c_str(), mode);
+    std::printf("can open(\"%s\", \"%s\");\n", newPath.c_str(), mode);
+    return f;
+}
+
+bool resolve_resource(const RString& name, RString& path) {
+    ResourceContainer* r = runtimeState().resources[0];
+    if (r != nullptr) deleteTemporary(*r);
+
+    const char* text = name.c_text();
+    if (*text == '\0') {
+        path = "";
+        return false;
+    }
+    if (FILE* f = fopen_case(text, "rb")) {
+        std::fclose(f);
+        path = name;
+        return true;
+    }
+    path = name;
+    if (r == nullptr || !r->enabled) {
+        std::printf("can't open(0): %s\n", text);
+        return false;
+    }
+    if (r->fileName.empty()) {
+        r->enabled = 0;
+        std::printf("can't open(2): %s\n", text);
+        return false;
+    }
+    FILE* container = fopen_case(r->fileName.c_str(), "rb");
+    if (container == nullptr) {
+        r->enabled = 0;
+        std::printf("can't open(1): %s\n", text);
+        return false;
+    }
+
+    // The wanted name is the last component of name, after its last "/" or "\".
+    const char* wanted = text;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') wanted = p + 1;
+    }
+    sbx::LookupResult found = sbx::findEntry(container, wanted);
+    std::fclose(container);
+
+    switch (found.status) {
+        case sbx::Status::BadMagic:
+            r->enabled = 0;
+            return false;
+        case sbx::Status::TrailerUnreadable:
+        case sbx::Status::NotFound:
+            path = "";
+            std::printf("can't open(3): %s\n", text);
+            return false;
+        case sbx::Status::Found:
+            break;
+    }
+
+    std::string temporary = "/tmp/sbx";
+    temporary += letter(found.position);
+    temporary += letter(found.size);
+    temporary += found.storedName;
+    if (!writeTemporary(temporary, found.content)) return false;
+    r->lastTemporaryFile = temporary;
+    path = temporary.c_str();
+    return true;
+}
+
+void USERESOURCES(const RString& file, const RString& second) {
+    RuntimeState& s = runtimeState();
+    const RString* names[2] = {&file, &second};
+    for (int i = 0; i < 2; ++i) {
+        ResourceContainer* r = s.resources[i];
+        if (r == nullptr) continue;
+        r->enabled = 1;
+        deleteTemporary(*r);
+        r->fileName = names[i]->c_text();
+    }
+}
+
+}  // namespace korvane
