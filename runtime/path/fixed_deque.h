@@ -1,0 +1,172 @@
+// FixedDeque<T>: the planner's open list, a fixed-capacity priority queue of nodes.
+//
+// Nodes are ordered by their float key T::f. The "back" is the node with the
+// smallest key; among equal keys it is the one inserted earliest (an insertion
+// counts from the moment the node was last inserted). That is exactly the order
+// of a list kept sorted by descending f in which a new node goes in front of the
+// nodes with an equal key and the best node is taken from the back.
+//
+// Inside it is a 4-ary heap of (key, insertion number) pairs packed into one
+// 64-bit integer; each node remembers its heap position in T::slot, so erasing or
+// re-keying a node needs no search.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace korvane {
+
+template <class T>
+class FixedDeque {
+  public:
+    static constexpr uint32_t kNotQueued = UINT32_MAX;
+
+    FixedDeque() = default;
+    FixedDeque(const FixedDeque&) = delete;
+    FixedDeque& operator=(const FixedDeque&) = delete;
+    virtual ~FixedDeque() = default;
+
+    // Frees the earlier buffer and makes an empty list for `capacity` nodes.
+    void allocate(int32_t capacity) {
+        entries_.reset();
+        capacity_ = capacity > 0 ? static_cast<uint32_t>(capacity) : 0;
+        if (capacity_ > 0) entries_.reset(new Entry[capacity_]);
+        size_ = 0;
+        nextOrder_ = 0;
+    }
+    void release() {
+        entries_.reset();
+        capacity_ = 0;
+        size_ = 0;
+        nextOrder_ = 0;
+    }
+    // Empties the list; the nodes it held are marked as not queued.
+    void clear() {
+        for (uint32_t i = 0; i < size_; ++i) entries_[i].node->slot = kNotQueued;
+        size_ = 0;
+        nextOrder_ = 0;
+    }
+
+    int32_t capacity() const { return static_cast<int32_t>(capacity_); }
+    int32_t size() const { return static_cast<int32_t>(size_); }
+    bool empty() const { return size_ == 0; }
+    bool full() const { return size_ >= capacity_; }
+    bool contains(const T* node) const {
+        return node->slot < size_ && entries_[node->slot].node == node;
+    }
+
+    // Inserts the node by its key T::f; refused (false) when the list is full.
+    bool insert(T* node) {
+        if (size_ >= capacity_) return false;
+        const uint64_t key = makeKey(node->f);
+        siftUp(size_++, Entry{key, node});
+        return true;
+    }
+    // The node that takeBack would give, or null.
+    T* back() const { return size_ != 0 ? entries_[0].node : nullptr; }
+    // Removes and gives the node with the smallest key (the earliest inserted among equals).
+    T* takeBack() {
+        if (size_ == 0) return nullptr;
+        T* best = entries_[0].node;
+        best->slot = kNotQueued;
+        if (--size_ != 0) siftDown(0, entries_[size_]);
+        return best;
+    }
+    // Removes the node; false when it is not in the list.
+    bool erase(T* node) {
+        if (!contains(node)) return false;
+        const uint32_t i = node->slot;
+        node->slot = kNotQueued;
+        if (i != --size_) place(i, entries_[size_]);
+        return true;
+    }
+    // Erase and insert again in one step, after the node's key changed.
+    void requeue(T* node) {
+        if (!contains(node)) {
+            insert(node);
+            return;
+        }
+        const uint64_t key = makeKey(node->f);  // may renumber, so read the slot after
+        place(node->slot, Entry{key, node});
+    }
+
+    // Test hook: the insertion number the next insertion gets.
+    void setNextOrderForTesting(uint32_t order) { nextOrder_ = order; }
+
+  private:
+    struct Entry {
+        uint64_t key;
+        T* node;
+    };
+
+    // Float keys mapped to unsigned integers of the same order. -0 equals +0; a
+    // NaN key equals every other NaN key (such lists behave first in, first out).
+    static uint32_t orderedBits(float f) {
+        if (f != f) return 0;
+        f += 0.0f;
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
+    }
+    uint64_t makeKey(float f) {
+        if (nextOrder_ == UINT32_MAX) renumber();
+        return (uint64_t{orderedBits(f)} << 32) | nextOrder_++;
+    }
+    // Insertion numbers ran out: number the queued nodes afresh, keeping their order.
+    // A sorted array is a valid heap.
+    void renumber() {
+        std::sort(entries_.get(), entries_.get() + size_,
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        for (uint32_t i = 0; i < size_; ++i) {
+            entries_[i].key = (entries_[i].key & ~uint64_t{0xFFFFFFFFu}) | i;
+            entries_[i].node->slot = i;
+        }
+        nextOrder_ = size_;
+    }
+
+    void place(uint32_t i, Entry e) {
+        if (i > 0 && e.key < entries_[(i - 1) / 4].key) {
+            siftUp(i, e);
+        } else {
+            siftDown(i, e);
+        }
+    }
+    void siftUp(uint32_t i, Entry e) {
+        while (i > 0) {
+            const uint32_t p = (i - 1) / 4;
+            if (!(e.key < entries_[p].key)) break;
+            entries_[i] = entries_[p];
+            entries_[i].node->slot = i;
+            i = p;
+        }
+        entries_[i] = e;
+        e.node->slot = i;
+    }
+    void siftDown(uint32_t i, Entry e) {
+        for (;;) {
+            const uint64_t first = uint64_t{i} * 4 + 1;
+            if (first >= size_) break;
+            const uint32_t c0 = static_cast<uint32_t>(first);
+            const uint32_t end = std::min(c0 + 4, size_);
+            uint32_t best = c0;
+            for (uint32_t c = c0 + 1; c < end; ++c) {
+                if (entries_[c].key < entries_[best].key) best = c;
+            }
+            if (!(entries_[best].key < e.key)) break;
+            entries_[i] = entries_[best];
+            entries_[i].node->slot = i;
+            i = best;
+        }
+        entries_[i] = e;
+        e.node->slot = i;
+    }
+
+    std::unique_ptr<Entry[]> entries_;
+    uint32_t capacity_ = 0;
+    uint32_t size_ = 0;
+    uint32_t nextOrder_ = 0;
+};
+
+}  // namespace korvane
