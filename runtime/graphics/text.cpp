@@ -1,0 +1,82 @@
+#include "runtime/graphics/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/numeric_convert.h"
+#include "runtime/core/runtime_state.h"
+#include "runtime/files/resources.h"
+#include "runtime/graphics/engine.h"
+#include "runtime/graphics/font_loading.h"
+#include "runtime/graphics/image.h"
+
+namespace korvane {
+namespace {
+
+int32_t clampSlot(double slot) {
+    return std::clamp(toInt32(slot), 0, kFontSlots - 1);
+}
+
+const BitmapFont* currentFont() {
+    const OpenGLZazorade* e = engine();
+    if (!e) return nullptr;
+    return &e->fonts[std::clamp(runtimeState().currentFont, 0, kFontSlots - 1)];
+}
+
+int32_t singleTrunc(double v) {
+    return toInt32(static_cast<double>(static_cast<float>(v)));
+}
+
+}  // namespace
+
+void drawText(const BitmapFont& font, const char* text, int32_t n, int32_t x, int32_t y) {
+    const int32_t count = font.glyphCount == 256 ? 256 : 128;
+    int64_t at = x;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        // Past the right edge of the int range nothing more can be visible.
+        if (at > INT32_MAX) break;
+        if (at >= INT32_MIN) drawImage(font.glyphs[code % count], static_cast<int32_t>(at), y);
+        at += font.cellWidth;
+    }
+}
+
+void LOADFONTFILE(const RString& name, double slot) {
+    const int32_t s = clampSlot(slot);
+    runtimeState().currentFont = s;
+    OpenGLZazorade* e = engine();
+    if (!e) return;
+    BitmapFont& font = e->fonts[s];
+    RString path;
+    if (resolve_resource(name, path) && loadFontFile(font, path.c_text(), e->fontKeyColour)) return;
+    makeBuiltinFont(font);
+}
+
+void SELECTFONT(double slot) {
+    runtimeState().currentFont = clampSlot(slot);
+}
+
+void DRAWTEXT(const RString& text, double x, double y, double /*flag*/) {
+    if (const BitmapFont* font = currentFont())
+        drawText(*font, text.c_text(), text.length(), singleTrunc(x), singleTrunc(y));
+}
+
+void DRAWTEXT(const char* text, double x, double y, double /*flag*/) {
+    if (const BitmapFont* font = currentFont())
+        drawText(*font, text, static_cast<int32_t>(std::strlen(text)), singleTrunc(x),
+                 singleTrunc(y));
+}
+
+void DRAWTEXT(double value, double x, double y, double flag) {
+    char buffer[kNumberTextRoom];
+    formatNumberText(value, buffer);
+    DRAWTEXT(static_cast<const char*>(buffer), x, y, flag);
+}
+
+void FONTCELLSIZE(double& width, double& height) {
+    const BitmapFont* font = currentFont();
+    width = font ? font->cellWidth : 0;
+    height = font ? font->cellHeight : 0;
+}
+
+}  // namespace korvane
