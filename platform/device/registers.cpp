@@ -1,0 +1,41 @@
+// The display and blitter registers, mapped from /dev/mem and reached through
+// volatile accesses so that every read and write happens, in order.
+#include "platform/seam/registers.h"
+#include "platform/seam/memory.h"
+
+namespace korvane::seam {
+
+namespace {
+volatile uint16_t* display = nullptr;
+volatile uint32_t* blitter = nullptr;
+}  // namespace
+
+void* mapDisplayRegisters() {
+    void* p = mapPhysical(kDisplayRegistersPhysical, kDisplayRegistersSize);
+    display = static_cast<volatile uint16_t*>(p);
+    return p;
+}
+
+void* mapBlitterRegisters() {
+    void* p = mapPhysical(kBlitterRegistersPhysical, kBlitterRegistersSize);
+    blitter = static_cast<volatile uint32_t*>(p);
+    return p;
+}
+
+uint16_t readDisplayRegister(uint32_t offset) {
+    return display != nullptr && offset < kDisplayRegistersSize ? display[offset >> 1] : 0;
+}
+
+void writeDisplayRegister(uint32_t offset, uint16_t value) {
+    if (display != nullptr && offset < kDisplayRegistersSize) display[offset >> 1] = value;
+}
+
+uint32_t readBlitterRegister(uint32_t offset) {
+    return blitter != nullptr && offset < kBlitterRegistersSize ? blitter[offset >> 2] : 0;
+}
+
+void writeBlitterRegister(uint32_t offset, uint32_t value) {
+    if (blitter != nullptr && offset < kBlitterRegistersSize) blitter[offset >> 2] = value;
+}
+
+}  // namespace korvane::seam

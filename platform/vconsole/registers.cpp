@@ -1,0 +1,41 @@
+// The register seam of the virtual console: the display controller and the
+// blitter, each emulated in its own file.
+#include "platform/seam/registers.h"
+
+#include "platform/vconsole/blitter.h"
+#include "platform/vconsole/display.h"
+
+namespace korvane::seam {
+
+namespace {
+bool displayMapped = false;
+bool blitterMapped = false;
+}  // namespace
+
+void* mapDisplayRegisters() {
+    displayMapped = true;
+    return vconsole::displayWindow();
+}
+
+void* mapBlitterRegisters() {
+    blitterMapped = true;
+    return vconsole::blitterWindow();
+}
+
+uint16_t readDisplayRegister(uint32_t offset) {
+    return displayMapped && offset < kDisplayRegistersSize ? vconsole::displayRead(offset) : 0;
+}
+
+void writeDisplayRegister(uint32_t offset, uint16_t value) {
+    if (displayMapped && offset < kDisplayRegistersSize) vconsole::displayWrite(offset, value);
+}
+
+uint32_t readBlitterRegister(uint32_t offset) {
+    return blitterMapped && offset < kBlitterRegistersSize ? vconsole::blitterRead(offset) : 0;
+}
+
+void writeBlitterRegister(uint32_t offset, uint32_t value) {
+    if (blitterMapped && offset < kBlitterRegistersSize) vconsole::blitterWrite(offset, value);
+}
+
+}  // namespace korvane::seam

@@ -1,0 +1,175 @@
+#include "platform/vconsole/screen.h"
+
+#include <SDL.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "platform/vconsole/config.h"
+#include "platform/vconsole/display.h"
+
+namespace korvane::vconsole {
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+struct Window {
+    bool decided = false;
+    bool open = false;
+    int scale = 2;
+    SDL_Surface* surface = nullptr;
+    int shots = 0;
+};
+
+Window& window() {
+    static Window w;
+    return w;
+}
+
+bool headless() {
+    if (setting("HEADLESS") == "1") return true;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && std::string(driver) == "dummy") return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
+}
+
+bool openWindow() {
+    Window& w = window();
+    if (w.decided) return w.open;
+    w.decided = true;
+    if (headless()) return false;
+    w.scale = static_cast<int>(settingInt("SCALE", 2));
+    if (w.scale < 1 || w.scale > 8) w.scale = 2;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "virtual console: no window (%s); running headless\n", SDL_GetError());
+        return false;
+    }
+    SDL_WM_SetCaption("GP2X virtual console", "GP2X");
+    w.surface = SDL_SetVideoMode(kWidth * w.scale, kHeight * w.scale, 16, SDL_SWSURFACE);
+    if (w.surface == nullptr) {
+        std::fprintf(stderr, "virtual console: no window (%s); running headless\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    w.open = true;
+    return true;
+}
+
+uint8_t widen(uint32_t value, int bits) {
+    return static_cast<uint8_t>((value << (8 - bits)) | (value >> (2 * bits - 8)));
+}
+
+void takeScreenshot() {
+    const uint16_t* pixels = shownPixels();
+    if (pixels == nullptr) return;
+    Window& w = window();
+    std::string folder = setting("SCREENSHOTS", deviceRoot() + "/screenshots");
+    // Create the folder (and missing parents).
+    for (size_t i = 1; i <= folder.size(); ++i) {
+        if (i == folder.size() || folder[i] == '/') {
+            std::string prefix = folder.substr(0, i);
+            ::mkdir(prefix.c_str(), 0755);
+        }
+    }
+    char name[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::strftime(name, sizeof name, "screenshot-%Y%m%d-%H%M%S", &local);
+    const std::string path = folder + "/" + name + "-" + std::to_string(++w.shots) + ".png";
+    if (writeFramePng(pixels, path)) {
+        std::printf("screenshot: %s\n", path.c_str());
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "virtual console: cannot write screenshot %s\n", path.c_str());
+    }
+}
+
+}  // namespace
+
+void showFrame(const uint16_t* pixels) {
+    if (!openWindow()) return;
+    Window& w = window();
+    SDL_Surface* s = w.surface;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    for (int y = 0; y < kHeight; ++y) {
+        const uint16_t* src = pixels + y * kWidth;
+        for (int sy = 0; sy < w.scale; ++sy) {
+            auto* dst = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->pixels) +
+                                                    (y * w.scale + sy) * s->pitch);
+            for (int x = 0; x < kWidth; ++x)
+                for (int sx = 0; sx < w.scale; ++sx) *dst++ = src[x];
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_UpdateRect(s, 0, 0, 0, 0);
+    pumpWindowEvents();
+}
+
+bool screenHasWindow() {
+    return window().open;
+}
+
+void pumpWindowEvents() {
+    if (!window().open) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12) {
+            takeScreenshot();
+        } else if (event.type == SDL_QUIT) {
+            std::exit(0);
+        }
+    }
+}
+
+const uint8_t* keyboardState(int* count) {
+    if (window().open) return SDL_GetKeyState(count);
+    static const uint8_t released[SDLK_LAST] = {};
+    if (count != nullptr) *count = SDLK_LAST;
+    return released;
+}
+
+bool writeFramePng(const uint16_t* pixels, const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    std::vector<uint8_t> rows(static_cast<size_t>(kWidth) * kHeight * 3);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const uint16_t v = pixels[i];
+        rows[i * 3 + 0] = widen(v >> 11, 5);
+        rows[i * 3 + 1] = widen((v >> 5) & 63, 6);
+        rows[i * 3 + 2] = widen(v & 31, 5);
+    }
+    std::vector<png_bytep> pointers(kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        pointers[y] = rows.data() + static_cast<size_t>(y) * kWidth * 3;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace korvane::vconsole

@@ -1,0 +1,231 @@
+#include "platform/vconsole/script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/vconsole/config.h"
+#include "platform/vconsole/display.h"
+#include "platform/vconsole/screen.h"
+
+namespace korvane::vconsole {
+
+namespace {
+
+constexpr const char* kButtonNames[] = {
+    "UP", "UPLEFT", "LEFT", "DOWNLEFT", "DOWN", "DOWNRIGHT", "RIGHT", "UPRIGHT", "START", "SELECT",
+    "L",  "R",      "A",    "B",        "X",    "Y",         "VOLUP", "VOLDOWN", "CLICK"};
+static_assert(sizeof(kButtonNames) / sizeof(kButtonNames[0]) ==
+              static_cast<size_t>(ScriptButton::Count));
+
+constexpr uint64_t kReadsPerTick = 1000;
+
+struct Runner {
+    Script script;
+    bool active = false;
+    bool drivesButtons = false;
+    uint64_t tick = 0;
+    uint64_t readsSinceTick = 0;
+    size_t nextSnap = 0;  // index into actions: everything before it is done
+};
+
+Runner& runner() {
+    static Runner r;
+    return r;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string trim(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && isBlank(text[b])) ++b;
+    while (e > b && isBlank(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
+
+// The line without its comment: "#" at the start or after a blank.
+std::string stripComment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || isBlank(line[i - 1]))) return line.substr(0, i);
+    }
+    return line;
+}
+
+bool parseButtons(const std::string& text, uint32_t& bits, std::string& what) {
+    bits = 0;
+    if (text == "-") return true;
+    size_t start = 0;
+    while (true) {
+        const size_t plus = text.find('+', start);
+        const std::string name =
+            text.substr(start, plus == std::string::npos ? plus : plus - start);
+        bool found = false;
+        for (size_t b = 0; b < static_cast<size_t>(ScriptButton::Count); ++b) {
+            if (name == kButtonNames[b]) {
+                bits |= 1u << b;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            what = name.empty() ? "empty button name in \"" + text + "\""
+                                : "unknown action or button \"" + name + "\"";
+            return false;
+        }
+        if (plus == std::string::npos) return true;
+        start = plus + 1;
+    }
+}
+
+// Reads the script named by GP2X_INPUT before the program starts.
+struct ScriptFromEnvironment {
+    ScriptFromEnvironment() {
+        const std::string path = setting("INPUT");
+        if (path.empty()) return;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "GP2X_INPUT: cannot read %s: %s\n", path.c_str(),
+                         std::strerror(errno));
+            std::exit(2);
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        Script script;
+        std::string error;
+        if (!parseScript(text.str(), script, error)) {
+            std::fprintf(stderr, "GP2X_INPUT: %s: %s\n", path.c_str(), error.c_str());
+            std::exit(2);
+        }
+        loadScript(script);
+    }
+};
+const ScriptFromEnvironment scriptFromEnvironment;
+
+void advanceTick() {
+    Runner& r = runner();
+    ++r.tick;
+    r.readsSinceTick = 0;
+    scriptRunDueActions();
+}
+
+}  // namespace
+
+const char* scriptButtonName(ScriptButton b) {
+    const auto i = static_cast<size_t>(b);
+    return i < static_cast<size_t>(ScriptButton::Count) ? kButtonNames[i] : "";
+}
+
+bool parseScript(const std::string& text, Script& script, std::string& error) {
+    script.actions.clear();
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    uint64_t lastTick = 0;
+    const auto fail = [&](const std::string& what) {
+        error = "line " + std::to_string(number) + ": " + what;
+        script.actions.clear();
+        return false;
+    };
+    while (std::getline(lines, raw)) {
+        ++number;
+        const std::string line = trim(stripComment(raw));
+        if (line.empty()) continue;
+        size_t i = 0;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+        if (i == 0) return fail("expected a tick number, got \"" + line + "\"");
+        if (i > 18) return fail("tick number too large");
+        if (i == line.size() || !isBlank(line[i])) return fail("expected an action after the tick");
+        ScriptAction action;
+        action.tick = std::strtoull(line.substr(0, i).c_str(), nullptr, 10);
+        action.line = number;
+        if (action.tick < lastTick) {
+            return fail("tick " + std::to_string(action.tick) + " comes after tick " +
+                        std::to_string(lastTick));
+        }
+        const std::string rest = trim(line.substr(i));
+        if (rest == "snap" || rest.rfind("snap", 0) == 0) {
+            if (rest.size() > 4 && !isBlank(rest[4])) {
+                // a word beginning with "snap" is not the snap action
+                std::string what;
+                if (!parseButtons(rest, action.buttons, what)) return fail(what);
+            } else {
+                action.kind = ScriptAction::Kind::Snap;
+                action.path = trim(rest.substr(4));
+                if (action.path.empty()) return fail("snap needs a file path");
+            }
+        } else {
+            std::string what;
+            if (rest.find_first_of(" \t") != std::string::npos)
+                return fail("unexpected text after the buttons in \"" + rest + "\"");
+            if (!parseButtons(rest, action.buttons, what)) return fail(what);
+        }
+        lastTick = action.tick;
+        script.actions.push_back(action);
+    }
+    return true;
+}
+
+void loadScript(const Script& script) {
+    Runner& r = runner();
+    r.script = script;
+    r.active = true;
+    r.tick = 0;
+    r.readsSinceTick = 0;
+    r.nextSnap = 0;
+    r.drivesButtons = false;
+    for (const ScriptAction& a : script.actions)
+        if (a.kind == ScriptAction::Kind::Buttons) r.drivesButtons = true;
+}
+
+bool scriptActive() {
+    return runner().active;
+}
+
+bool scriptDrivesButtons() {
+    return runner().active && runner().drivesButtons;
+}
+
+uint64_t scriptTick() {
+    return runner().tick;
+}
+
+uint32_t scriptButtonsHeld() {
+    const Runner& r = runner();
+    uint32_t held = 0;
+    for (const ScriptAction& a : r.script.actions) {
+        if (a.tick > r.tick) break;
+        if (a.kind == ScriptAction::Kind::Buttons) held = a.buttons;
+    }
+    return held;
+}
+
+void scriptOnFlip() {
+    if (runner().active) advanceTick();
+}
+
+void scriptOnButtonRead() {
+    Runner& r = runner();
+    if (!r.active) return;
+    if (++r.readsSinceTick >= kReadsPerTick) advanceTick();
+}
+
+void scriptRunDueActions() {
+    Runner& r = runner();
+    if (!r.active) return;
+    while (r.nextSnap < r.script.actions.size() && r.script.actions[r.nextSnap].tick <= r.tick) {
+        const ScriptAction& a = r.script.actions[r.nextSnap++];
+        if (a.kind != ScriptAction::Kind::Snap) continue;
+        const uint16_t* pixels = shownPixels();
+        if (pixels == nullptr || !writeFramePng(pixels, a.path)) {
+            std::fprintf(stderr, "GP2X_INPUT: line %d: cannot write snapshot %s\n", a.line,
+                         a.path.c_str());
+        }
+    }
+}
+
+}  // namespace korvane::vconsole

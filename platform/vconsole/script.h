@@ -1,0 +1,92 @@
+// Scripted runs: GP2X_INPUT=FILE names a script that drives the virtual console
+// for tests and demos. Each line is "TICK ACTION":
+//   TICK      a non-negative decimal tick number; lines are in tick order
+//   snap PATH when the tick counter reaches TICK, the frame being shown is written
+//             to PATH as a PNG
+//   BUTTONS   "-" (nothing held) or button names joined by "+", held from TICK on
+//             until the next button line
+// "#" at the start of a line or after a blank starts a comment; blank lines are
+// skipped. The tick counter starts at 0 and grows by one at every flip, and by one
+// after every 1,000 button reads since the last tick (a program that polls the
+// buttons without presenting still moves on).
+//
+// The script is read before the program starts; a malformed line is reported with
+// its line number and the run stops with status 2.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::vconsole {
+
+// Buttons a script can hold, one bit each (1u << button).
+enum class ScriptButton : uint32_t {
+    Up,
+    UpLeft,
+    Left,
+    DownLeft,
+    Down,
+    DownRight,
+    Right,
+    UpRight,
+    Start,
+    Select,
+    L,
+    R,
+    A,
+    B,
+    X,
+    Y,
+    VolUp,
+    VolDown,
+    Click,
+    Count
+};
+
+inline constexpr uint32_t scriptButtonBit(ScriptButton b) {
+    return 1u << static_cast<uint32_t>(b);
+}
+
+// The script's name of a button ("UPLEFT", "VOLDOWN", ...).
+const char* scriptButtonName(ScriptButton b);
+
+struct ScriptAction {
+    enum class Kind { Snap, Buttons };
+    uint64_t tick = 0;
+    Kind kind = Kind::Buttons;
+    uint32_t buttons = 0;  // Buttons: bits of ScriptButton
+    std::string path;      // Snap: where the PNG goes
+    int line = 0;          // line number in the file, from 1
+};
+
+struct Script {
+    std::vector<ScriptAction> actions;
+};
+
+// Parses script text. On failure returns false with error = "line N: what".
+bool parseScript(const std::string& text, Script& script, std::string& error);
+
+// Replaces the running script (tests; the program's script comes from GP2X_INPUT)
+// and sets the tick counter to 0.
+void loadScript(const Script& script);
+
+// True when a script is running.
+bool scriptActive();
+// True when the running script has at least one button line: it, not the
+// keyboard, then drives the buttons.
+bool scriptDrivesButtons();
+// The tick counter.
+uint64_t scriptTick();
+// Buttons held at the current tick (bits of ScriptButton): the last button line
+// whose tick is not above the counter; none before the first.
+uint32_t scriptButtonsHeld();
+
+// Tick sources: every flip; every 1,000th button read since the last tick.
+void scriptOnFlip();
+void scriptOnButtonRead();
+
+// Runs the snapshots that are due (tick reached and not yet taken).
+void scriptRunDueActions();
+
+}  // namespace korvane::vconsole

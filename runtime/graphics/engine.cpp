@@ -1,0 +1,120 @@
+// The graphics engine object: construction, video start-up, viewport, frame rate
+// and destruction.
+#include "runtime/graphics/engine.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/runtime_state.h"
+#include "runtime/graphics/engine_clock.h"
+#include "runtime/graphics/screen_surface.h"
+#include "runtime/graphics/video.h"
+
+namespace korvane {
+
+OpenGLZazorade::OpenGLZazorade() {
+    for (int s = 0; s < kSpriteSlots; ++s) {
+        spriteTextureNames[s][0] = 0;
+        spriteTextureNames[s][1] = 0;
+        spriteTextureWidth[s] = -1;
+        spriteTextureHeight[s] = -1;
+        spriteWidth[s] = 0;
+        spriteHeight[s] = 0;
+    }
+}
+
+OpenGLZazorade::~OpenGLZazorade() {
+    for (int s = 0; s < kSpriteSlots; ++s) {
+        if (videoReady) {
+            for (uint32_t& name : spriteTextureNames[s]) {
+                if (name != 0) glDeleteTextures(1, &name);
+                name = 0;
+            }
+        }
+        spriteTextureWidth[s] = -1;
+        spriteTextureHeight[s] = -1;
+        spriteWidth[s] = 0;
+        spriteHeight[s] = 0;
+        freeImage(sprites[s]);
+    }
+    for (PixelImage& screen : screens) freeImage(screen);
+    for (BitmapFont& font : fonts) freeFont(font);
+}
+
+bool OpenGLZazorade::initVideo(int32_t width, int32_t height, int32_t fps) {
+    setFrameRate(fps);
+    requestedWidth = width;
+    requestedHeight = height;
+    screenMode = 0;
+
+    setUpScreen();
+
+    nextFrameTime = engineClock();
+
+    std::puts("Extensions");
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    // The renderer's optional paths; neither is used by the 2D drawing.
+    const bool multitexture =
+        extensions != nullptr && std::strstr(extensions, "GL_ARB_multitexture");
+    const bool fragmentProgram =
+        extensions != nullptr && std::strstr(extensions, "GL_ARB_fragment_program");
+    (void)multitexture;
+    (void)fragmentProgram;
+
+    viewX = 0;
+    viewY = 0;
+    viewWidth = kSurfaceWidth;
+    viewHeight = kSurfaceHeight;
+    ScreenSurface& surface = screenSurface();
+    surface.clipX = 0;
+    surface.clipY = 0;
+    surface.clipWidth = kSurfaceWidth;
+    surface.clipHeight = kSurfaceHeight;
+
+    videoReady = true;
+    std::fflush(stdout);
+    return true;
+}
+
+void OpenGLZazorade::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    ScreenSurface& surface = screenSurface();
+    const bool whole = width <= 0 || height <= 0;
+    viewX = x;
+    viewY = y;
+    viewWidth = whole ? surface.width : width;
+    viewHeight = whole ? surface.height : height;
+    if (!whole) {
+        surface.clipX = x > 0 ? x : 0;
+        surface.clipY = y > 0 ? y : 0;
+        surface.clipWidth = width;
+        surface.clipHeight = height;
+    } else {
+        surface.clipX = 0;
+        surface.clipY = 0;
+        surface.clipWidth = kSurfaceWidth;
+        surface.clipHeight = kSurfaceHeight;
+    }
+    if (surface.clipX + surface.clipWidth > kSurfaceWidth)
+        surface.clipWidth = kSurfaceWidth - surface.clipX;
+    if (surface.clipY + surface.clipHeight > kSurfaceHeight)
+        surface.clipHeight = kSurfaceHeight - surface.clipY;
+}
+
+void OpenGLZazorade::setFrameRate(int32_t fps) {
+    framePeriod = fps > 0 ? 1000.0 / fps : 2.0;
+}
+
+void OpenGLZazorade::changeScreenSize(int32_t width, int32_t height, int32_t mode) {
+    // The display has one size: the values only matter to a later start-up.
+    (void)width;
+    (void)height;
+    (void)mode;
+}
+
+OpenGLZazorade* engine() {
+    return runtimeState().engine;
+}
+
+}  // namespace korvane
