@@ -11,6 +11,8 @@
 #include "runtime/core/spine.h"
 #include "runtime/files/files_lifecycle.h"
 #include "runtime/files/resources.h"
+#include "runtime/graphics/engine.h"
+#include "runtime/graphics/engine_clock.h"
 
 namespace korvane {
 
@@ -33,7 +35,9 @@ int startRuntime(const char* commandLine, const char* programName) {
     registerEndPathAtExit();
 
     // Step 2: create the engine.
+    state.engine = new OpenGLZazorade;
     // Step 3: start the video; on failure return at once.
+    if (!state.engine->initVideo(state.screenWidth, state.screenHeight, state.frameRate)) return 0;
 
     // Step 4: the program name.
     state.programName = programName;
@@ -48,6 +52,11 @@ int startRuntime(const char* commandLine, const char* programName) {
     (void)seedFromClock;
 
     // Step 11: the engine's mode byte from the screen-mode flag.
+    if (state.screenMode != 0) {
+        state.engine->setScreenModeFlag();
+    } else {
+        state.engine->clearScreenModeFlag();
+    }
     // Step 12: open the input device.
 
     // Step 13: font slot 0 is current.
@@ -63,8 +72,12 @@ int startRuntime(const char* commandLine, const char* programName) {
     startFiles();
     USERESOURCES(folder, folder);
     // Step 16: CLEARBACKDROP.
+    CLEARBACKDROP();
     // Step 17: frame times from the engine clock.
+    state.frameTime = state.previousFrameTime = state.timerBase = engineClock();
     // Step 18: present, then the whole-screen viewport.
+    state.engine->present();
+    state.engine->setViewport(0, 0, 0, 0);
     // Step 19: SCREENDIMS.
     // Step 20: LOADFONTFILE "" into slot 0 (the built-in font).
     // Step 21: LOADFONTFILE "smalfont.bmp" into slot 0.
@@ -85,6 +98,8 @@ void shutdownRuntime() {
 
     // Step 2: release the music.
     // Step 3: destroy the engine.
+    delete runtimeState().engine;
+    runtimeState().engine = nullptr;
     // Step 4: close and destroy the input device.
     // Step 5: destroy the sample table, slot 255 down to 0.
     // Step 6: destroy the audio output (closes the mixer).
