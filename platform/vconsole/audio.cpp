@@ -41,7 +41,7 @@ bool openMixer(int frequency, uint16_t format, int channels, int bufferFrames) {
     if (Mix_OpenAudio(frequency, format, channels, bufferFrames) == 0) return true;
     const char* chosen = std::getenv("SDL_AUDIODRIVER");
     if (chosen != nullptr && std::strcmp(chosen, "dummy") == 0) return false;
-    std::fprintf(stderr, "vconsole: no audio device (%s); sound is muted\n", SDL_GetError());
+    std::fprintf(stderr, "virtual console: no audio device (%s); sound is muted\n", SDL_GetError());
     std::fflush(stderr);
     return openWithDriver("dummy", frequency, format, channels, bufferFrames);
 }

@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/core/frame_presentation.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/spine.h"
 #include "runtime/files/files_lifecycle.h"
 #include "runtime/files/resources.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/engine_clock.h"
+#include "runtime/input/input_device.h"
+#include "runtime/sound/audio_output.h"
+#include "runtime/sound/sample_slot.h"
+#include "runtime/sound/sound_commands.h"
 
 namespace korvane {
 
@@ -43,8 +48,11 @@ int startRuntime(const char* commandLine, const char* programName) {
     state.programName = programName;
 
     // Step 5: create the input device.
+    createInputDevice();
     // Step 6: create the audio output (opens the mixer).
+    createAudioOutput();
     // Step 7: create the sample table.
+    createSampleTable();
     // Step 8: the network session (not part of this build).
     // Step 9: the 3D object store (not part of this build).
 
@@ -58,6 +66,7 @@ int startRuntime(const char* commandLine, const char* programName) {
         state.engine->clearScreenModeFlag();
     }
     // Step 12: open the input device.
+    if (state.input != nullptr) state.input->open();
 
     // Step 13: font slot 0 is current.
     state.currentFont = 0;
@@ -84,6 +93,7 @@ int startRuntime(const char* commandLine, const char* programName) {
     // Step 22: FONTCELLSIZE.
     // Step 23: "Loading..." centred.
     // Step 24: PRESENTFRAME.
+    PRESENTFRAME();
     // Step 25: frame times from the engine clock again.
 
     // Step 26.
@@ -97,12 +107,16 @@ void shutdownRuntime() {
     std::fflush(stdout);
 
     // Step 2: release the music.
+    releaseMusic();
     // Step 3: destroy the engine.
     delete runtimeState().engine;
     runtimeState().engine = nullptr;
     // Step 4: close and destroy the input device.
+    destroyInputDevice();
     // Step 5: destroy the sample table, slot 255 down to 0.
+    destroySampleTable();
     // Step 6: destroy the audio output (closes the mixer).
+    destroyAudioOutput();
     // Step 7: the network session (not part of this build).
     // Step 8: destroy the second resource container record, then the first.
     // Before that the settings store and the data file are saved when changed

@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 
 #include "platform/seam/audio.h"
+#include "runtime/core/runtime_state.h"
 
 namespace korvane {
 
@@ -22,6 +23,17 @@ AudioOutput::~AudioOutput() {
 bool mixerIsOpen() {
     // The mixer's own open count: its channel table exists only while it is above 0.
     return Mix_QuerySpec(nullptr, nullptr, nullptr) > 0;
+}
+
+void createAudioOutput() {
+    RuntimeState& state = runtimeState();
+    if (state.audio == nullptr) state.audio = new AudioOutput();
+}
+
+void destroyAudioOutput() {
+    RuntimeState& state = runtimeState();
+    delete state.audio;
+    state.audio = nullptr;
 }
 
 }  // namespace korvane

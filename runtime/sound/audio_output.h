@@ -33,4 +33,9 @@ class AudioOutput {
 // True while the mixer is open (by any AudioOutput).
 bool mixerIsOpen();
 
+// Start-up: creates the runtime's audio output, opening the mixer.
+void createAudioOutput();
+// Shut-down: destroys it, closing the mixer; safe to call again.
+void destroyAudioOutput();
+
 }  // namespace korvane

@@ -1,0 +1,144 @@
+// The virtual console's buttons. The button word comes from the running script
+// when it has button lines (GP2X_INPUT), otherwise from the window's keyboard:
+//   arrow keys      the stick (two arrows together give the diagonal contact alone)
+//   A B X Y         A B X Y
+//   Q W             L R
+//   Enter / Tab     Start / Select
+//   + / -           Volume Up / Volume Down (the keypad's too; = counts as +)
+//   Space           the stick pressed in
+// GP2X_GPIO=missing makes the button device absent: opening it fails and every
+// read fails, as on a console without the GPIO driver.
+//
+// A program that polls the buttons without presenting frames would spin a PC core,
+// so after many reads with no flip a read sleeps a millisecond now and then.
+#include "platform/seam/buttons.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include "platform/vconsole/config.h"
+#include "platform/vconsole/display.h"
+#include "platform/vconsole/screen.h"
+#include "platform/vconsole/script.h"
+
+namespace korvane::seam {
+
+namespace {
+
+// The handle of the one emulated button device (never a real file).
+constexpr int kButtonHandle = 0x4750;
+
+// Reads allowed between two flips before reads start to sleep: many frames' worth
+// of full key scans, so a program that presents frames never sleeps here.
+constexpr uint64_t kFreeReadsWithoutFlip = 16 * 256;
+// Once past that, every this many reads sleep one millisecond.
+constexpr uint64_t kReadsPerSleep = 256;
+// The window's events are handled at most this often from inside reads.
+constexpr int64_t kPumpIntervalNs = 4000000;
+
+struct ButtonsState {
+    bool open = false;
+    uint64_t flipsSeen = 0;
+    uint64_t readsSinceFlip = 0;
+    int64_t lastPumpNs = -kPumpIntervalNs;
+};
+
+ButtonsState& state() {
+    static ButtonsState s;
+    return s;
+}
+
+int64_t coarseNowNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool held(const uint8_t* keys, int count, SDLKey key) {
+    return static_cast<int>(key) < count && keys[key] != 0;
+}
+
+// The stick contact of a direction: vertical -1 up / +1 down, horizontal -1 left /
+// +1 right; the eight contacts start at up and go clockwise.
+uint32_t stickContact(int vertical, int horizontal) {
+    static const uint32_t contacts[3][3] = {
+        {1u << 1, 1u << 0, 1u << 7},  // up-left, up, up-right
+        {1u << 2, 0u, 1u << 6},       // left, centre, right
+        {1u << 3, 1u << 4, 1u << 5},  // down-left, down, down-right
+    };
+    return contacts[vertical + 1][horizontal + 1];
+}
+
+uint32_t keyboardWord() {
+    int count = 0;
+    const uint8_t* keys = vconsole::keyboardState(&count);
+    if (keys == nullptr || count <= 0) return 0;
+    const int vertical =
+        (held(keys, count, SDLK_DOWN) ? 1 : 0) - (held(keys, count, SDLK_UP) ? 1 : 0);
+    const int horizontal =
+        (held(keys, count, SDLK_RIGHT) ? 1 : 0) - (held(keys, count, SDLK_LEFT) ? 1 : 0);
+    uint32_t word = stickContact(vertical, horizontal);
+    struct Binding {
+        SDLKey key;
+        uint32_t bit;
+    };
+    static const Binding bindings[] = {
+        {SDLK_RETURN, 1u << 8}, {SDLK_KP_ENTER, 1u << 8},  {SDLK_TAB, 1u << 9},
+        {SDLK_q, 1u << 10},     {SDLK_w, 1u << 11},        {SDLK_a, 1u << 12},
+        {SDLK_b, 1u << 13},     {SDLK_x, 1u << 14},        {SDLK_y, 1u << 15},
+        {SDLK_PLUS, 1u << 16},  {SDLK_KP_PLUS, 1u << 16},  {SDLK_EQUALS, 1u << 16},
+        {SDLK_MINUS, 1u << 17}, {SDLK_KP_MINUS, 1u << 17}, {SDLK_SPACE, 1u << 18},
+    };
+    for (const Binding& b : bindings) {
+        if (held(keys, count, b.key)) word |= b.bit;
+    }
+    return word;
+}
+
+// Sleeps a millisecond now and then while the program reads without presenting.
+void throttle(ButtonsState& s) {
+    const uint64_t flips = vconsole::framesShown();
+    if (flips != s.flipsSeen) {
+        s.flipsSeen = flips;
+        s.readsSinceFlip = 0;
+        return;
+    }
+    ++s.readsSinceFlip;
+    if (s.readsSinceFlip > kFreeReadsWithoutFlip && s.readsSinceFlip % kReadsPerSleep == 0) {
+        timespec pause = {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace
+
+int openButtons() {
+    if (vconsole::setting("GPIO") == "missing") return -1;
+    state().open = true;
+    return kButtonHandle;
+}
+
+long readButtonWord(int handle, uint32_t& word) {
+    ButtonsState& s = state();
+    if (handle != kButtonHandle || !s.open) return -1;
+    throttle(s);
+    vconsole::scriptOnButtonRead();
+    if (vconsole::scriptDrivesButtons()) {
+        // The script's button bits are the word's bits (CLICK is the stick pressed in).
+        word = vconsole::scriptButtonsHeld();
+        return 4;
+    }
+    const int64_t now = coarseNowNs();
+    if (now - s.lastPumpNs >= kPumpIntervalNs) {
+        s.lastPumpNs = now;
+        vconsole::pumpWindowEvents();
+    }
+    word = keyboardWord();
+    return 4;
+}
+
+void closeButtons(int handle) {
+    if (handle == kButtonHandle) state().open = false;
+}
+
+}  // namespace korvane::seam
