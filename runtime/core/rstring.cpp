@@ -65,7 +65,7 @@ RString::RString(float value) : RString() {
 }
 
 RString::~RString() {
-    if (capacity_ != 0) delete[] data_;
+    if (capacity_ != 0) std::free(data_);
     data_ = nullptr;
     capacity_ = 0;
     length_ = 0;
@@ -166,15 +166,16 @@ void RString::reserve(uint32_t n) {
     if (capacity_ > n) return;
     uint64_t newCapacity = static_cast<uint64_t>(n) - n % kStep + kStep;
     if (newCapacity > kLargestCapacity) throw std::bad_alloc();
-    // The string changes only once the new buffer exists.
-    char* buffer = new char[newCapacity];
+    // The string changes only once the new buffer exists. realloc keeps the text (and
+    // can often grow in place, which keeps long runs of appends cheap).
+    char* buffer;
     if (capacity_ == 0) {
+        buffer = static_cast<char*>(std::malloc(newCapacity));
+        if (buffer == nullptr) throw std::bad_alloc();
         buffer[0] = 0;
     } else {
-        size_t used = strnlen(data_, capacity_);
-        std::memcpy(buffer, data_, used);
-        buffer[used] = 0;
-        delete[] data_;
+        buffer = static_cast<char*>(std::realloc(data_, newCapacity));
+        if (buffer == nullptr) throw std::bad_alloc();
     }
     data_ = buffer;
     capacity_ = static_cast<uint32_t>(newCapacity);
