@@ -1,0 +1,226 @@
+// GRIDPATH against Boost Graph's astar_search on the same random grids.
+//
+// Maps: side x side, about 25% impassable cells, costs 1 to 100, a carved
+// staircase from corner to corner so that a path always exists. Both searches
+// go from (0, 0) to (side - 1, side - 1), 4-connected, entering a cell costs
+// 1 + c / cmax (the planner's own normalisation), with the number of straight
+// steps to the goal as the heuristic. GRIDPATH runs at weight 0.5, which orders
+// its open list exactly like cost plus estimate.
+//
+//   GRIDPATH/side            the whole command: cost grid, pool, search, solution rows
+//   BoostAstar/side          astar_search alone on a prepared graph and property maps
+//   BoostAstarWithGraph/side building the graph and the maps, then astar_search
+//
+// Counters: rows (cells on the path), cost (sum of the entered cells' costs).
+#include <benchmark/benchmark.h>
+
+#include <boost/graph/astar_search.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "runtime/core/rarray.h"
+#include "runtime/path/gridpath.h"
+
+namespace {
+
+struct Grid {
+    int32_t side = 0;
+    std::vector<double> values;  // values[x + side * y]
+    std::vector<double> enter;   // cost of entering each cell; < 0: impassable
+};
+
+Grid makeGrid(int32_t side, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> cost(1, 100);
+    std::uniform_int_distribution<int> percent(0, 99);
+    Grid grid;
+    grid.side = side;
+    grid.values.resize(static_cast<size_t>(side) * side);
+    for (double& v : grid.values) v = percent(rng) < 25 ? 0.0 : cost(rng);
+    // A random staircase from corner to corner, made passable.
+    int32_t x = 0;
+    int32_t y = 0;
+    for (;;) {
+        double& v = grid.values[x + static_cast<size_t>(side) * y];
+        if (v <= 0) v = cost(rng);
+        if (x == side - 1 && y == side - 1) break;
+        if (y == side - 1 || (x < side - 1 && rng() % 2 == 0)) {
+            ++x;
+        } else {
+            ++y;
+        }
+    }
+    float cmax = 0;
+    for (double v : grid.values) cmax = std::max(cmax, static_cast<float>(v));
+    grid.enter.resize(grid.values.size());
+    for (size_t i = 0; i < grid.values.size(); ++i) {
+        const float v = static_cast<float>(grid.values[i]);
+        grid.enter[i] = v > 0 ? static_cast<double>(v / cmax + 1.0f) : -1.0;
+    }
+    return grid;
+}
+
+const Grid& gridOf(int32_t side) {
+    static std::map<int32_t, Grid> grids;
+    auto it = grids.find(side);
+    if (it == grids.end()) it = grids.emplace(side, makeGrid(side, 20240u + side)).first;
+    return it->second;
+}
+
+double pathCost(const Grid& grid, const std::vector<int32_t>& cells) {
+    double total = 0;
+    for (size_t i = 1; i < cells.size(); ++i) total += grid.enter[cells[i]];
+    return total;
+}
+
+struct EdgeWeight {
+    double weight;
+};
+using Graph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, EdgeWeight>;
+using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
+
+Graph makeGraph(const Grid& grid) {
+    const int32_t side = grid.side;
+    std::vector<std::pair<Vertex, Vertex>> edges;
+    std::vector<EdgeWeight> weights;
+    edges.reserve(static_cast<size_t>(side) * side * 4);
+    weights.reserve(edges.capacity());
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            const Vertex u = static_cast<Vertex>(x + side * y);
+            // The planner's neighbour order: up, right, left, down.
+            const int dx[4] = {0, 1, -1, 0};
+            const int dy[4] = {-1, 0, 0, 1};
+            for (int k = 0; k < 4; ++k) {
+                const int32_t nx = x + dx[k];
+                const int32_t ny = y + dy[k];
+                if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
+                const size_t v = static_cast<size_t>(nx) + static_cast<size_t>(side) * ny;
+                if (grid.enter[v] < 0) continue;
+                edges.emplace_back(u, static_cast<Vertex>(v));
+                weights.push_back(EdgeWeight{grid.enter[v]});
+            }
+        }
+    }
+    return Graph(boost::edges_are_sorted, edges.begin(), edges.end(), weights.begin(),
+                 static_cast<Vertex>(static_cast<size_t>(side) * side));
+}
+
+class ManhattanSteps : public boost::astar_heuristic<Graph, double> {
+  public:
+    ManhattanSteps(int32_t side, Vertex goal) : side_(side), goal_(goal) {}
+    double operator()(Vertex v) const {
+        const int32_t x = static_cast<int32_t>(v % side_);
+        const int32_t y = static_cast<int32_t>(v / side_);
+        const int32_t gx = static_cast<int32_t>(goal_ % side_);
+        const int32_t gy = static_cast<int32_t>(goal_ / side_);
+        return std::abs(gx - x) + std::abs(gy - y);
+    }
+
+  private:
+    int32_t side_;
+    Vertex goal_;
+};
+
+struct FoundGoal {};
+class StopAtGoal : public boost::default_astar_visitor {
+  public:
+    explicit StopAtGoal(Vertex goal) : goal_(goal) {}
+    void examine_vertex(Vertex v, const Graph&) const {
+        if (v == goal_) throw FoundGoal{};
+    }
+
+  private:
+    Vertex goal_;
+};
+
+struct BoostMaps {
+    std::vector<Vertex> predecessor;
+    std::vector<double> distance;
+    std::vector<double> rank;
+    std::vector<boost::default_color_type> color;
+    explicit BoostMaps(size_t n) : predecessor(n), distance(n), rank(n), color(n) {}
+};
+
+// One Boost search; the cells of the path from start to goal.
+std::vector<int32_t> boostSearch(const Graph& graph, BoostMaps& maps, int32_t side) {
+    const Vertex start = 0;
+    const Vertex goal = static_cast<Vertex>(static_cast<size_t>(side) * side - 1);
+    const auto index = boost::get(boost::vertex_index, graph);
+    try {
+        boost::astar_search(
+            graph, start, ManhattanSteps(side, goal),
+            boost::weight_map(boost::get(&EdgeWeight::weight, graph))
+                .predecessor_map(boost::make_iterator_property_map(maps.predecessor.begin(), index))
+                .distance_map(boost::make_iterator_property_map(maps.distance.begin(), index))
+                .rank_map(boost::make_iterator_property_map(maps.rank.begin(), index))
+                .color_map(boost::make_iterator_property_map(maps.color.begin(), index))
+                .visitor(StopAtGoal(goal)));
+    } catch (const FoundGoal&) {
+        std::vector<int32_t> cells;
+        for (Vertex v = goal;; v = maps.predecessor[v]) {
+            cells.insert(cells.begin(), static_cast<int32_t>(v));
+            if (v == start) break;
+        }
+        return cells;
+    }
+    return {};
+}
+
+void BM_GRIDPATH(benchmark::State& state) {
+    const Grid& grid = gridOf(static_cast<int32_t>(state.range(0)));
+    const int32_t side = grid.side;
+    korvane::NumberArray map;
+    map.dimension(side, side);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) map.element(x, y) = grid.values[x + side * y];
+    korvane::NumberArray solution;
+    double rows = 0;
+    for (auto _ : state) {
+        rows = korvane::GRIDPATH(map, solution, 0.5, 0, 0, side - 1, side - 1);
+        benchmark::DoNotOptimize(rows);
+    }
+    std::vector<int32_t> cells;
+    for (int32_t i = 0; i < static_cast<int32_t>(rows); ++i)
+        cells.push_back(
+            static_cast<int32_t>(solution.element(i, 0) + side * solution.element(i, 1)));
+    state.counters["rows"] = rows;
+    state.counters["cost"] = pathCost(grid, cells);
+}
+
+void BM_BoostAstar(benchmark::State& state) {
+    const Grid& grid = gridOf(static_cast<int32_t>(state.range(0)));
+    const Graph graph = makeGraph(grid);
+    BoostMaps maps(grid.values.size());
+    std::vector<int32_t> cells;
+    for (auto _ : state) {
+        cells = boostSearch(graph, maps, grid.side);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.counters["rows"] = static_cast<double>(cells.size());
+    state.counters["cost"] = pathCost(grid, cells);
+}
+
+void BM_BoostAstarWithGraph(benchmark::State& state) {
+    const Grid& grid = gridOf(static_cast<int32_t>(state.range(0)));
+    std::vector<int32_t> cells;
+    for (auto _ : state) {
+        const Graph graph = makeGraph(grid);
+        BoostMaps maps(grid.values.size());
+        cells = boostSearch(graph, maps, grid.side);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.counters["rows"] = static_cast<double>(cells.size());
+    state.counters["cost"] = pathCost(grid, cells);
+}
+
+BENCHMARK(BM_GRIDPATH)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostAstar)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostAstarWithGraph)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
