@@ -14,6 +14,8 @@
 #include "runtime/files/resources.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/engine_clock.h"
+#include "runtime/graphics/primitives.h"
+#include "runtime/graphics/text.h"
 #include "runtime/input/input_device.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/sample_slot.h"
@@ -88,10 +90,17 @@ int startRuntime(const char* commandLine, const char* programName) {
     state.engine->present();
     state.engine->setViewport(0, 0, 0, 0);
     // Step 19: SCREENDIMS.
+    double screenWidth = 0, screenHeight = 0;
+    SCREENDIMS(screenWidth, screenHeight);
     // Step 20: LOADFONTFILE "" into slot 0 (the built-in font).
+    LOADFONTFILE("", 0);
     // Step 21: LOADFONTFILE "smalfont.bmp" into slot 0.
+    LOADFONTFILE("smalfont.bmp", 0);
     // Step 22: FONTCELLSIZE.
+    double cellWidth = 0, cellHeight = 0;
+    FONTCELLSIZE(cellWidth, cellHeight);
     // Step 23: "Loading..." centred.
+    DRAWTEXT("Loading...", (screenWidth - 10 * cellWidth) * 0.5, (screenHeight - cellHeight) * 0.5, 0);
     // Step 24: PRESENTFRAME.
     PRESENTFRAME();
     // Step 25: frame times from the engine clock again.
