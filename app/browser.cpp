@@ -1,0 +1,156 @@
+// The file browser: the listing, the visible rows, the status line and the moves.
+#include <cmath>
+
+#include "app/wakejingle.h"
+#include "runtime/core/frame_presentation.h"
+#include "runtime/files/listing.h"
+#include "runtime/graphics/primitives.h"
+#include "runtime/graphics/text.h"
+
+namespace wakejingle {
+
+using korvane::CHARTEXT;
+using korvane::DRAWTEXT;
+using korvane::FORMATNUMBER;
+using korvane::SELECTFONT;
+
+namespace {
+
+constexpr double kPageRows = 18;
+constexpr double kStickWaitMs = 200;
+constexpr double kStatusY = 224;
+
+double rowY(double row) {
+    return 18 + 10 * row;
+}
+
+void stickWait() {
+    const double start = korvane::TIMERTOTAL();
+    while (korvane::TIMERTOTAL() - start < kStickWaitMs) {
+    }
+}
+
+}  // namespace
+
+void refreshList() {
+    State& s = state();
+    const double n = korvane::LISTFILES("*.wav", s.entries);
+    s.selected = 0;
+    s.dirCount = std::trunc(n * (1.0 / 65536));
+    s.fileCount = korvane::INTMOD(n, 65536);
+    s.entryCount = s.dirCount + s.fileCount;
+}
+
+bool selectedIsFile() {
+    const State& s = state();
+    return s.entryCount > 0 && s.selected >= s.dirCount;
+}
+
+void visibleRange(double& first, double& count, double& barRow) {
+    const State& s = state();
+    if (s.entryCount <= kPageRows) {
+        first = 0;
+        count = s.entryCount;
+        barRow = s.selected;
+    } else if (s.selected > kPageRows) {
+        first = s.selected - kPageRows;
+        count = kVisibleRows;
+        barRow = kPageRows;
+    } else {
+        first = 0;
+        count = kVisibleRows;
+        barRow = s.selected;
+    }
+}
+
+void drawHighlight(double row) {
+    const double y = 10 * row + 18;
+    korvane::FILLRECT(9, y, 310, y + 8, kSelectionColour);
+    SELECTFONT(kWhiteFont);
+    const RString column = CHARTEXT(kGlyphColumn);
+    for (double x : kColumnLineX) DRAWTEXT(column, x, y);
+    for (double x : kColumnLineX) DRAWTEXT(column, x, y + 1);
+}
+
+void drawList() {
+    State& s = state();
+    double first = 0;
+    double count = 0;
+    double barRow = 0;
+    visibleRange(first, count, barRow);
+    // An empty listing has nothing to select: no bar, no rows.
+    if (s.entryCount <= 0) return;
+    drawHighlight(barRow);
+    for (double r = 0; r < count; ++r) {
+        const double i = first + r;
+        const double y = rowY(r);
+        SELECTFONT(i < s.dirCount ? kWhiteFont : kGreenFont);
+        DRAWTEXT(korvane::MIDTEXT(s.entries(i), 0, 20), 10, y);
+        DRAWTEXT(s.headerInfo(i, kSizeField), 136, y);
+        DRAWTEXT(s.headerInfo(i, kFormatField), 166, y);
+        DRAWTEXT(s.headerInfo(i, kRateField), 222, y);
+        DRAWTEXT(s.headerInfo(i, kTypeField), 257, y);
+        DRAWTEXT(s.headerInfo(i, kChannelsField), 288, y);
+    }
+}
+
+void drawStatusLine() {
+    State& s = state();
+    SELECTFONT(kYellowFont);
+    if (s.entryCount > 0) DRAWTEXT(s.entries(s.selected), 10, kStatusY);
+    DRAWTEXT(FORMATNUMBER(3, 0, s.selected) + "/" + korvane::numberToText(s.entryCount - 1), 216,
+             kStatusY);
+    DRAWTEXT("vol[" + FORMATNUMBER(3, 0, s.volume * 100) + "]", 262, kStatusY);
+}
+
+void moveUp() {
+    State& s = state();
+    if (s.entryCount <= 0) return;
+    s.selected = s.selected > 0 ? s.selected - 1 : s.entryCount - 1;
+    stickWait();
+}
+
+void moveDown() {
+    State& s = state();
+    if (s.entryCount <= 0) return;
+    s.selected = s.selected < s.entryCount - 1 ? s.selected + 1 : 0;
+    stickWait();
+}
+
+void pageUp() {
+    State& s = state();
+    s.selected = s.selected < kPageRows ? 0 : s.selected - kPageRows;
+}
+
+void pageDown() {
+    State& s = state();
+    if (s.entryCount <= 0) return;
+    s.selected = s.selected < s.entryCount - 19 ? s.selected + kPageRows : s.entryCount - 1;
+}
+
+void enterDirectory(const RString& name) {
+    State& s = state();
+    const RString cameFrom = s.currentDir;
+    korvane::CHANGEDIR(name);
+    s.currentDir = korvane::CURRENTDIR();
+    refreshList();
+    // A folder that cannot be read lists nothing, not even "." and "..": go back
+    // to the folder the user came from rather than show a listing without entries.
+    if (s.entryCount == 0 && korvane::CHANGEDIR(cameFrom) != 0) {
+        s.currentDir = korvane::CURRENTDIR();
+        refreshList();
+    }
+    scanHeaders();
+}
+
+void activateSelected() {
+    State& s = state();
+    if (s.entryCount <= 0) return;
+    if (s.selected < s.dirCount) {
+        enterDirectory(s.entries(s.selected));
+    } else {
+        playSelected();
+    }
+}
+
+}  // namespace wakejingle

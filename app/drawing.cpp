@@ -1,0 +1,122 @@
+// The character grid, frames, windows, messages and the main screen's frame.
+#include "app/wakejingle.h"
+#include "runtime/core/frame_presentation.h"
+#include "runtime/graphics/primitives.h"
+#include "runtime/graphics/text.h"
+
+namespace wakejingle {
+
+using korvane::CHARTEXT;
+using korvane::DRAWTEXT;
+using korvane::FILLRECT;
+using korvane::MIDTEXT;
+using korvane::SELECTFONT;
+
+namespace {
+
+constexpr double kCellWidth = 6;
+constexpr double kCellHeight = 8;
+constexpr double kScreenWidth = 320;
+
+void drawGlyph(double glyph, double x, double y) {
+    DRAWTEXT(CHARTEXT(glyph), x, y);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+RString trimText(const RString& text) {
+    const int32_t length = text.length();
+    int32_t first = 0;
+    while (first < length && isBlank(text[first])) ++first;
+    if (first == length) return RString();
+    int32_t last = length - 1;
+    while (isBlank(text[last])) --last;
+    return MIDTEXT(text, first, last - first + 1);
+}
+
+void centreText(const RString& text, double y) {
+    const RString t = trimText(text);
+    DRAWTEXT(t, (kScreenWidth - kCellWidth * t.length()) * 0.5, y);
+}
+
+void drawFrame(double c1, double r1, double c2, double r2) {
+    drawGlyph(kGlyphTopLeft, kCellWidth * c1, kCellHeight * r1);
+    drawGlyph(kGlyphBottomLeft, kCellWidth * c1, kCellHeight * r2);
+    drawGlyph(kGlyphTopRight, kCellWidth * c2, kCellHeight * r1);
+    drawGlyph(kGlyphBottomRight, kCellWidth * c2, kCellHeight * r2);
+    for (double c = c1 + 1; c <= c2 - 1; ++c) {
+        drawGlyph(kGlyphTopEdge, kCellWidth * c, kCellHeight * r1);
+        drawGlyph(kGlyphBottomEdge, kCellWidth * c, kCellHeight * r2);
+    }
+    for (double r = r1 + 1; r <= r2 - 1; ++r) {
+        drawGlyph(kGlyphLeftEdge, kCellWidth * c1, kCellHeight * r);
+        drawGlyph(kGlyphRightEdge, kCellWidth * c2, kCellHeight * r);
+    }
+}
+
+void drawWindow(double c1, double r1, double c2, double r2, const RString& title, double colour) {
+    FILLRECT(kCellWidth * c1, kCellHeight * r1, kCellWidth * (c2 + 1), kCellHeight * (r2 + 1),
+             colour);
+    drawFrame(c1, r1, c2, r2);
+    if (title.length() == 0) return;
+    const RString t = trimText(title);
+    const double n = t.length();
+    FILLRECT(kCellWidth * (c1 + 2), kCellHeight * r1, kCellWidth * (c1 + 2 + n),
+             kCellHeight * (r1 + 1), colour);
+    DRAWTEXT(t, kCellWidth * (c1 + 2), kCellHeight * r1);
+}
+
+void messageBody(const RString& title, const RString& line1, const RString& line2, double colour) {
+    drawWindow(10, 12, 41, 17, title, colour);
+    centreText(line1, 108);
+    centreText(line2, 124);
+}
+
+void showMessage(const RString& title, const RString& line1, const RString& line2, double colour) {
+    messageBody(title, line1, line2, colour);
+    korvane::PRESENTFRAME();
+    waitForButtonB();
+}
+
+RString pathLineText(const RString& path) {
+    RString q = trimText(path);
+    const int32_t length = q.length();
+    if (length > 45) q = MIDTEXT(q, 0, 20) + ".." + MIDTEXT(q, length - 20, 20);
+    return q;
+}
+
+void drawMainFrame() {
+    SELECTFONT(kWhiteFont);
+    drawWindow(0, 0, 52, 26, RString(), kMainWindowColour);
+
+    SELECTFONT(kYellowFont);
+    DRAWTEXT("Name", 54, 9);
+    DRAWTEXT("Size", 136, 9);
+    DRAWTEXT(" Format ", 166, 9);
+    DRAWTEXT(" Rate", 220, 9);
+    DRAWTEXT("Type", 258, 9);
+    DRAWTEXT(" Ch.", 288, 9);
+
+    SELECTFONT(kWhiteFont);
+    const RString columnTop = CHARTEXT(kGlyphColumnTop);
+    const RString column = CHARTEXT(kGlyphColumn);
+    for (double x : kColumnLineX) {
+        DRAWTEXT(columnTop, x, 0);
+        for (int k = 0; k <= 24; ++k) DRAWTEXT(column, x, 8 + 8 * k);
+    }
+
+    drawWindow(0, 27, 52, 29, RString(), kBottomWindowColour);
+
+    const RString columnBottom = CHARTEXT(kGlyphColumnBottom);
+    for (double x : kColumnLineX) DRAWTEXT(columnBottom, x, 208);
+
+    const RString q = pathLineText(state().currentDir);
+    FILLRECT(12, 0, kCellWidth * (q.length() + 4), 8, kPathLineColour);
+    DRAWTEXT("[" + q + "]", 12, 0);
+}
+
+}  // namespace wakejingle

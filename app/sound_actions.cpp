@@ -1,0 +1,66 @@
+// Playing the selected file, the volume, and installing it as the start-up sound.
+#include "app/wakejingle.h"
+#include "runtime/files/shell.h"
+#include "runtime/files/startup_partition.h"
+#include "runtime/sound/sound_commands.h"
+
+namespace wakejingle {
+
+namespace {
+
+constexpr double kSampleSlot = 0;
+constexpr double kVolumeStep = 0.01;
+
+}  // namespace
+
+void playSelected() {
+    State& s = state();
+    if (!selectedIsFile()) return;
+    korvane::LOADSAMPLE(s.entries(s.selected), kSampleSlot, 1);
+    korvane::PLAYSAMPLE(kSampleSlot, 0, s.volume);
+}
+
+void volumeUp() {
+    State& s = state();
+    s.volume += kVolumeStep;
+    if (s.volume > 1) s.volume = 1;
+}
+
+void volumeDown() {
+    State& s = state();
+    s.volume -= kVolumeStep;
+    if (s.volume < 0) s.volume = 0;
+}
+
+RString shellWord(const RString& text) {
+    // Inside single quotes the shell interprets nothing; a quote itself is
+    // closed, written escaped and reopened.
+    RString word = "'";
+    for (int32_t i = 0; i < text.length(); ++i) {
+        if (text[i] == '\'') {
+            word += "'\\''";
+        } else {
+            const char one[2] = {text[i], 0};
+            word += one;
+        }
+    }
+    word += "'";
+    return word;
+}
+
+RString installCommand(const RString& fileName, const RString& partition) {
+    // Each operand is a single quoted word starting with its keyword, so no name
+    // can become an option, a second operand or a shell construct.
+    return "dd " + shellWord("if=" + fileName) + " " + shellWord("of=" + partition);
+}
+
+void installSelected() {
+    State& s = state();
+    if (!selectedIsFile() || s.fileCount == 0) return;
+    korvane::RUNSHELL(installCommand(s.entries(s.selected), korvane::STARTUPPARTITION()), 1,
+                      s.shellStatus);
+    showMessage("Execute", "WAV file copied-" + korvane::numberToText(s.shellStatus),
+                "Press B to continue", kMessageColour);
+}
+
+}  // namespace wakejingle

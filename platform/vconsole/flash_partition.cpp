@@ -1,0 +1,267 @@
+// The virtual console's start-up sound partition.
+//
+// The console's /dev/mtdblock/2 is a block device of 393,216 bytes: a writer's bytes
+// land from offset 0, the bytes after the written length stay as they were, and a
+// write past the end fails. The virtual console keeps the partition's content in a
+// fixed-size image file, GP2X_ROOT/dev/mtdblock/2.img, and puts a FIFO where the
+// device would be. A thread drains each writer's session into the image.
+//
+// How a write past the end fails: before a writer connects, the FIFO is sized to a
+// power-of-two number of pages and filled with padding, so that exactly the
+// partition's length is left for the writer. The thread reads nothing while the
+// writer is connected. A writer that fits ends and closes; the thread then drops the
+// padding and copies the rest into the image. A writer with more bytes than fit
+// blocks on the full FIFO; the thread copies what is there (without taking it out of
+// the FIFO), closes its end, and the writer's pending write fails, so it ends with
+// a non-zero status. The only judgement call is a FIFO that is exactly full while its
+// writer stays connected: a writer with exactly the partition's length closes within
+// moments, so one that stays silent for kStallMs has more to write.
+#include "platform/seam/flash_partition.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/seam/paths.h"
+
+namespace korvane::seam {
+
+namespace {
+
+constexpr long kPartitionBytes = kStartupSoundPartitionBytes;
+constexpr int kPollMs = 100;
+constexpr int kStallMs = 1500;
+constexpr unsigned char kErasedByte = 0xFF;
+
+// A session is ready once the FIFO is padded; a writer must not connect before that,
+// or its first bytes would come before the padding.
+std::mutex readyMutex;
+std::condition_variable readyChanged;
+bool sessionReady = false;
+bool drainStopped = false;
+
+void setReady(bool ready) {
+    const std::lock_guard<std::mutex> lock(readyMutex);
+    sessionReady = ready;
+    readyChanged.notify_all();
+}
+
+void report(const std::string& what) {
+    std::fprintf(stderr, "flash partition: %s: %s\n", what.c_str(), std::strerror(errno));
+}
+
+long pageSize() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? page : 4096;
+}
+
+// The FIFO capacity that leaves exactly the partition's length after whole pages
+// of padding: the next power-of-two number of pages above the partition.
+long wantedCapacity() {
+    const long page = pageSize();
+    long pages = 1;
+    while (pages * page <= kPartitionBytes) pages *= 2;
+    return pages * page;
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Reads up to size bytes from a pipe that holds them; gives the count read.
+size_t readAvailable(int fd, unsigned char* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+// The image: created erased when missing, brought back to the partition's length
+// when it has another one.
+bool prepareImage(const std::string& image) {
+    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        report("cannot open " + image);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_size != kPartitionBytes) {
+        const std::vector<unsigned char> erased(kPartitionBytes, kErasedByte);
+        ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, erased.data(), erased.size(), 0);
+        if (!ok) report("cannot write " + image);
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool prepareFifo(const std::string& fifo) {
+    struct stat st {};
+    if (::lstat(fifo.c_str(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode)) return true;
+        ::unlink(fifo.c_str());
+    }
+    if (::mkfifo(fifo.c_str(), 0666) != 0 && errno != EEXIST) {
+        report("cannot make " + fifo);
+        return false;
+    }
+    return true;
+}
+
+int pending(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Copies the session's bytes, after the padding, into the image from offset 0.
+void storeSession(const std::string& image, const unsigned char* data, size_t size) {
+    if (size > static_cast<size_t>(kPartitionBytes)) size = static_cast<size_t>(kPartitionBytes);
+    const int fd = ::open(image.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || !writeAll(fd, data, size, 0)) report("cannot write " + image);
+    if (fd >= 0) ::close(fd);
+}
+
+// Takes a copy of what the FIFO holds without taking it out, so the blocked
+// writer stays blocked until the FIFO is closed.
+std::vector<unsigned char> peekAll(int fifoFd, long capacity) {
+    std::vector<unsigned char> copy;
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return copy;
+    ::fcntl(p[1], F_SETPIPE_SZ, static_cast<int>(capacity));
+    const ssize_t n = ::tee(fifoFd, p[1], static_cast<size_t>(capacity), SPLICE_F_NONBLOCK);
+    if (n > 0) {
+        copy.resize(static_cast<size_t>(n));
+        copy.resize(readAvailable(p[0], copy.data(), copy.size()));
+    }
+    ::close(p[0]);
+    ::close(p[1]);
+    return copy;
+}
+
+// One writer's session, from the moment the FIFO is padded until it is closed.
+// Returns false when the FIFO cannot be used at all.
+bool runSession(const std::string& fifo, const std::string& image) {
+    // A reader first, so the padding writer's open does not wait.
+    const int first = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (first < 0) {
+        report("cannot open " + fifo);
+        return false;
+    }
+    const long capacity = ::fcntl(first, F_SETPIPE_SZ, static_cast<int>(wantedCapacity()));
+    const long padding = capacity - kPartitionBytes;
+    if (capacity < 0 || padding <= 0 || padding % pageSize() != 0) {
+        report("cannot size " + fifo);
+        ::close(first);
+        return false;
+    }
+    const int padder = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::vector<unsigned char> zeros(static_cast<size_t>(padding), 0);
+    const bool padded = padder >= 0 && ::write(padder, zeros.data(), zeros.size()) == padding;
+    if (padder >= 0) ::close(padder);
+    // A reader opened after the padding writer left reports a hang-up only once a
+    // new writer has come and gone.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ::close(first);
+    if (!padded || fd < 0) {
+        report("cannot prepare " + fifo);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+
+    setReady(true);
+    int lastPending = pending(fd);
+    auto lastChange = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd p{fd, 0, 0};
+        const int r = ::poll(&p, 1, kPollMs);
+        if (r < 0 && errno != EINTR) break;
+        const int now = pending(fd);
+        if ((p.revents & POLLHUP) != 0) {
+            // The writer has ended: everything it wrote fits.
+            std::vector<unsigned char> all(static_cast<size_t>(now > 0 ? now : 0));
+            all.resize(readAvailable(fd, all.data(), all.size()));
+            if (all.size() > static_cast<size_t>(padding)) {
+                storeSession(image, all.data() + padding,
+                             all.size() - static_cast<size_t>(padding));
+            }
+            break;
+        }
+        if (now != lastPending) {
+            lastPending = now;
+            lastChange = std::chrono::steady_clock::now();
+            continue;
+        }
+        const auto still = std::chrono::steady_clock::now() - lastChange;
+        const bool nearlyFull = now > capacity - pageSize();
+        if (nearlyFull && still > std::chrono::milliseconds(kStallMs)) {
+            // The writer waits to write past the end: what fits is kept, and
+            // closing the FIFO fails its write.
+            const std::vector<unsigned char> copy = peekAll(fd, capacity);
+            if (copy.size() > static_cast<size_t>(padding)) {
+                storeSession(image, copy.data() + padding,
+                             copy.size() - static_cast<size_t>(padding));
+            }
+            break;
+        }
+    }
+    setReady(false);
+    ::close(fd);
+    return true;
+}
+
+void drain(std::string fifo, std::string image) {
+    while (runSession(fifo, image)) {
+    }
+    const std::lock_guard<std::mutex> lock(readyMutex);
+    drainStopped = true;
+    readyChanged.notify_all();
+}
+
+}  // namespace
+
+std::string startupSoundPartition() {
+    static std::once_flag started;
+    static std::string path;
+    std::call_once(started, [] {
+        path = hostPath(kStartupSoundPartition);
+        const std::string folder = path.substr(0, path.rfind('/'));
+        ::mkdir(folder.c_str(), 0755);
+        const std::string image = path + ".img";
+        if (prepareImage(image) && prepareFifo(path)) {
+            std::thread(drain, path, image).detach();
+        } else {
+            drainStopped = true;
+        }
+    });
+    // The previous session may still be closing; the next writer waits for a padded FIFO.
+    std::unique_lock<std::mutex> lock(readyMutex);
+    readyChanged.wait_for(lock, std::chrono::seconds(5),
+                          [] { return sessionReady || drainStopped; });
+    return path;
+}
+
+}  // namespace korvane::seam

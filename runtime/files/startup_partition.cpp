@@ -1,0 +1,12 @@
+// The start-up sound partition's path, from the device seam.
+#include "runtime/files/startup_partition.h"
+
+#include "platform/seam/flash_partition.h"
+
+namespace korvane {
+
+RString STARTUPPARTITION() {
+    return RString(seam::startupSoundPartition().c_str());
+}
+
+}  // namespace korvane
