@@ -1,0 +1,196 @@
+// The blitter programs through the emulated blitter, pixel-exact against a model.
+#include "runtime/graphics/blitter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/vconsole/blitter.h"
+#include "tests/graphics/hardware_fixture.h"
+
+namespace korvane {
+namespace {
+
+using testing::fillBuffer;
+using testing::pixelAt;
+using testing::snapshot;
+
+constexpr uint16_t kSentinel = 0xBEEF;
+
+class BlitterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::startHardware();
+        back = screenSurface().backPixels;
+        front = screenSurface().frontPixels;
+        fillBuffer(back, kSentinel);
+        fillBuffer(front, 0x1234);
+    }
+    // An image of w x h pixels in upper memory; pixel (x, y) = value(x, y).
+    template <typename F>
+    uint16_t* makeImage(int w, int h, F value) {
+        auto* p = static_cast<uint16_t*>(UpperMalloc(static_cast<size_t>(w) * h * 2));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) p[y * w + x] = value(x, y);
+        return p;
+    }
+    uint16_t* back = nullptr;
+    uint16_t* front = nullptr;
+};
+
+struct CopyCase {
+    int imageWidth, imageHeight, sx, sy, dx, dy, w, h;
+};
+
+TEST_F(BlitterTest, CopyProgramIsPixelExactAtEvenAndOddPositions) {
+    const CopyCase cases[] = {
+        {8, 6, 0, 0, 10, 5, 4, 3},     // all even
+        {8, 6, 0, 0, 11, 5, 4, 3},     // odd destination
+        {8, 6, 1, 0, 10, 5, 5, 3},     // odd source
+        {8, 6, 1, 2, 13, 7, 7, 4},     // both odd, inner rectangle
+        {5, 4, 0, 1, 20, 20, 5, 3},    // odd image width: row 1 starts in an upper half-word
+        {7, 5, 2, 1, 301, 230, 5, 4},  // odd width, near the corner
+        {320, 240, 0, 0, 0, 0, 320, 240},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "image " << c.imageWidth << "x" << c.imageHeight << " from (" << c.sx << ","
+                     << c.sy << ") to (" << c.dx << "," << c.dy << ") size " << c.w << "x" << c.h);
+        fillBuffer(back, kSentinel);
+        auto value = [](int x, int y) { return static_cast<uint16_t>(0x0800 + y * 331 + x); };
+        uint16_t* image = makeImage(c.imageWidth, c.imageHeight, value);
+        const std::vector<uint16_t> frontBefore = snapshot(front);
+        blitCopy(upperToPhysical(image), 2 * c.imageWidth, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
+        for (int y = 0; y < kSurfaceHeight; ++y) {
+            for (int x = 0; x < kSurfaceWidth; ++x) {
+                const bool inside = x >= c.dx && x < c.dx + c.w && y >= c.dy && y < c.dy + c.h;
+                const uint16_t want = inside ? value(c.sx + x - c.dx, c.sy + y - c.dy) : kSentinel;
+                ASSERT_EQ(pixelAt(back, x, y), want) << "at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(snapshot(front), frontBefore);  // the dummy blit changes nothing
+        UpperFree(image);
+    }
+}
+
+TEST_F(BlitterTest, KeyedCopySkipsExactlyTheKeyColour) {
+    const uint16_t key = 0xF81F;
+    // Key pixels scattered, with neighbours of the key value (one bit off) that must be drawn.
+    auto value = [&](int x, int y) -> uint16_t {
+        switch ((x + 3 * y) % 5) {
+            case 0:
+                return key;
+            case 1:
+                return static_cast<uint16_t>(key ^ 1);
+            case 2:
+                return static_cast<uint16_t>(key ^ 0x8000);
+            case 3:
+                return 0x0000;
+            default:
+                return static_cast<uint16_t>(0x4000 + x + y);
+        }
+    };
+    for (int dx : {40, 41}) {
+        for (int sx : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "dx " << dx << " sx " << sx);
+            fillBuffer(back, kSentinel);
+            uint16_t* image = makeImage(9, 7, value);
+            blitCopyKeyed(upperToPhysical(image), 18, sx, 0, dx, 30, 9 - sx, 7, key);
+            for (int y = 0; y < kSurfaceHeight; ++y) {
+                for (int x = 0; x < kSurfaceWidth; ++x) {
+                    uint16_t want = kSentinel;
+                    if (x >= dx && x < dx + 9 - sx && y >= 30 && y < 37) {
+                        const uint16_t s = value(sx + x - dx, y - 30);
+                        if (s != key) want = s;
+                    }
+                    ASSERT_EQ(pixelAt(back, x, y), want) << "at " << x << "," << y;
+                }
+            }
+            UpperFree(image);
+        }
+    }
+}
+
+TEST_F(BlitterTest, FillProgramCoversExactlyTheRectangle) {
+    const int rects[][4] = {
+        {0, 0, 320, 240}, {10, 10, 1, 1}, {11, 3, 5, 2}, {300, 200, 20, 40}, {1, 0, 319, 1}};
+    for (const auto& r : rects) {
+        SCOPED_TRACE(::testing::Message() << r[0] << "," << r[1] << " " << r[2] << "x" << r[3]);
+        fillBuffer(back, kSentinel);
+        blitFill(r[0], r[1], r[2], r[3], 0x07E0);
+        for (int y = 0; y < kSurfaceHeight; ++y)
+            for (int x = 0; x < kSurfaceWidth; ++x) {
+                const bool inside = x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3];
+                ASSERT_EQ(pixelAt(back, x, y), inside ? 0x07E0 : kSentinel) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(BlitterTest, ClearBackBlackensTheBackBufferOnly) {
+    const std::vector<uint16_t> frontBefore = snapshot(front);
+    blitClearBack();
+    EXPECT_EQ(snapshot(back), std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0));
+    EXPECT_EQ(snapshot(front), frontBefore);
+}
+
+TEST_F(BlitterTest, DummyBlitRunsAndChangesNothing) {
+    const uint64_t before = vconsole::blitterOperations();
+    blitDummy();
+    EXPECT_EQ(vconsole::blitterOperations(), before + 1);
+    EXPECT_EQ(seam::readBlitterRegister(0x34) & 1, 0u);  // idle again
+    EXPECT_EQ(snapshot(front), std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0x1234));
+    EXPECT_EQ(snapshot(back), std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, kSentinel));
+}
+
+// The engine rather than the programs: a raster operation mixing source and
+// destination, and the visiting order of an overlapping copy.
+TEST_F(BlitterTest, EmulatedEngineAppliesRasterOperationsAndDirections) {
+    auto run = [](uint32_t dstControl, uint32_t dst, uint32_t src, uint32_t w, uint32_t op) {
+        seam::writeBlitterRegister(0x00, dstControl);
+        seam::writeBlitterRegister(0x04, dst);
+        seam::writeBlitterRegister(0x08, 640);
+        seam::writeBlitterRegister(0x0C, 0x1A0);
+        seam::writeBlitterRegister(0x10, src);
+        seam::writeBlitterRegister(0x14, 640);
+        seam::writeBlitterRegister(0x20, 0);
+        seam::writeBlitterRegister(0x2C, 1u << 16 | w);
+        seam::writeBlitterRegister(0x30, op);
+        seam::writeBlitterRegister(0x34, 1);
+    };
+    for (int x = 0; x < 8; ++x) pixelAt(back, x, 0) = static_cast<uint16_t>(0x1111 * (x + 1));
+    for (int x = 0; x < 8; ++x) pixelAt(back, x, 1) = 0x0F0F;
+    // 0x66: source XOR destination.
+    run(0x20, kBackBufferPhysical + 640, kBackBufferPhysical, 8, 0x366);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(pixelAt(back, x, 1), static_cast<uint16_t>((0x1111 * (x + 1)) ^ 0x0F0F)) << x;
+
+    // Overlapping copy one pixel to the right (destination control 0x30: the
+    // first pixel is the odd one): right to left moves the row, left to right
+    // repeats the first pixel.
+    for (int y : {2, 3})
+        for (int x = 0; x < 8; ++x) pixelAt(back, x, y) = static_cast<uint16_t>(x + 1);
+    const uint32_t row2 = kBackBufferPhysical + 2 * 640, row3 = kBackBufferPhysical + 3 * 640;
+    run(0x30, row2, row2, 7, 0x2CC);
+    run(0x30, row3, row3, 7, 0x3CC);
+    const uint16_t moved[8] = {1, 1, 2, 3, 4, 5, 6, 7};
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(pixelAt(back, x, 2), moved[x]) << x;
+        EXPECT_EQ(pixelAt(back, x, 3), 1) << x;
+    }
+}
+
+TEST_F(BlitterTest, OperationsOutsideMemoryAreRefused) {
+    const std::vector<uint16_t> before = snapshot(back);
+    ::testing::internal::CaptureStderr();
+    blitFill(0, 0, 320, 240, 0xFFFF);             // sanity: this one is inside
+    seam::writeBlitterRegister(0x04, 0x3FFFF00);  // near the end of memory
+    seam::writeBlitterRegister(0x2C, 240u << 16 | 320u);
+    seam::writeBlitterRegister(0x30, 0x7F0);
+    seam::writeBlitterRegister(0x34, 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("outside memory"), std::string::npos) << err;
+    EXPECT_NE(snapshot(back), before);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,134 @@
+// The virtual console's input script: grammar, ticks, held buttons, snapshots.
+#include "platform/vconsole/script.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/vconsole/display.h"
+#include "runtime/graphics/image_bitmap.h"
+#include "runtime/graphics/video.h"
+#include "tests/graphics/hardware_fixture.h"
+
+namespace korvane::vconsole {
+namespace {
+
+uint32_t bits(std::initializer_list<ScriptButton> buttons) {
+    uint32_t b = 0;
+    for (ScriptButton button : buttons) b |= scriptButtonBit(button);
+    return b;
+}
+
+TEST(ScriptParse, ReadsTicksButtonsSnapsAndComments) {
+    const std::string text =
+        "# a demo run\n"
+        "\n"
+        "0 -\n"
+        "  3 UP+A   # walk and jump\n"
+        "3 snap /tmp/first shot.png\n"
+        "10 UPLEFT+DOWNRIGHT+START+SELECT+L+R+B+X+Y+VOLUP+VOLDOWN+CLICK\r\n"
+        "12 LEFT+DOWNLEFT+DOWN+RIGHT+UPRIGHT\n";
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript(text, script, error)) << error;
+    ASSERT_EQ(script.actions.size(), 5u);
+    EXPECT_EQ(script.actions[0].buttons, 0u);
+    EXPECT_EQ(script.actions[1].tick, 3u);
+    EXPECT_EQ(script.actions[1].line, 4);
+    EXPECT_EQ(script.actions[1].buttons, bits({ScriptButton::Up, ScriptButton::A}));
+    EXPECT_EQ(script.actions[2].kind, ScriptAction::Kind::Snap);
+    EXPECT_EQ(script.actions[2].path, "/tmp/first shot.png");
+    EXPECT_EQ(script.actions[3].buttons,
+              bits({ScriptButton::UpLeft, ScriptButton::DownRight, ScriptButton::Start,
+                    ScriptButton::Select, ScriptButton::L, ScriptButton::R, ScriptButton::B,
+                    ScriptButton::X, ScriptButton::Y, ScriptButton::VolUp, ScriptButton::VolDown,
+                    ScriptButton::Click}));
+    EXPECT_EQ(script.actions[4].buttons,
+              bits({ScriptButton::Left, ScriptButton::DownLeft, ScriptButton::Down,
+                    ScriptButton::Right, ScriptButton::UpRight}));
+}
+
+TEST(ScriptParse, MalformedLinesAreReportedWithTheirNumber) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"UP\n", "line 1: "},         {"0 -\n# fine\n5\n", "line 3: "},
+        {"5 JUMP\n", "line 1: "},     {"5 up\n", "line 1: "},
+        {"1 A\n2 UP+\n", "line 2: "}, {"2 +A\n", "line 1: "},
+        {"2 A B\n", "line 1: "},      {"4 snap\n", "line 1: "},
+        {"4 snapshot\n", "line 1: "}, {"10 A\n\n5 B\n", "line 3: "},
+        {"-1 A\n", "line 1: "},       {"99999999999999999999999 A\n", "line 1: "},
+        {"7x A\n", "line 1: "},
+    };
+    for (const auto& [text, prefix] : cases) {
+        Script script;
+        std::string error;
+        EXPECT_FALSE(parseScript(text, script, error)) << text;
+        EXPECT_EQ(error.rfind(prefix, 0), 0u) << "for \"" << text << "\": " << error;
+        EXPECT_TRUE(script.actions.empty());
+    }
+}
+
+TEST(ScriptRun, TicksComeFromFlipsAndFromEveryThousandButtonReads) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript("2 A\n3 B+X\n3 START\n5 -\n", script, error)) << error;
+    loadScript(script);
+    EXPECT_TRUE(scriptActive());
+    EXPECT_TRUE(scriptDrivesButtons());
+    EXPECT_EQ(scriptTick(), 0u);
+    EXPECT_EQ(scriptButtonsHeld(), 0u);
+    scriptOnFlip();
+    EXPECT_EQ(scriptButtonsHeld(), 0u);
+    scriptOnFlip();
+    EXPECT_EQ(scriptTick(), 2u);
+    EXPECT_EQ(scriptButtonsHeld(), bits({ScriptButton::A}));
+    for (int i = 0; i < 999; ++i) scriptOnButtonRead();
+    EXPECT_EQ(scriptTick(), 2u);
+    scriptOnButtonRead();
+    EXPECT_EQ(scriptTick(), 3u);
+    EXPECT_EQ(scriptButtonsHeld(), bits({ScriptButton::Start}));  // the later line of a tick wins
+    // A flip starts the count of reads again.
+    for (int i = 0; i < 600; ++i) scriptOnButtonRead();
+    scriptOnFlip();
+    for (int i = 0; i < 600; ++i) scriptOnButtonRead();
+    EXPECT_EQ(scriptTick(), 4u);
+    EXPECT_EQ(scriptButtonsHeld(), bits({ScriptButton::Start}));
+    scriptOnFlip();
+    EXPECT_EQ(scriptButtonsHeld(), 0u);
+}
+
+TEST(ScriptRun, SnapWritesTheShownFrameWhenItsTickComes) {
+    setenv("GP2X_HEADLESS", "1", 1);
+    testing::startHardware();
+    char folderTemplate[] = "/tmp/gfxhw-snap-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string path = std::string(folderTemplate) + "/frame.png";
+
+    ScreenSurface& s = screenSurface();
+    testing::fillBuffer(s.frontPixels, 0x001F);  // blue
+    testing::pixelAt(s.frontPixels, 3, 2) = 0xFFFF;
+    testing::pixelAt(s.frontPixels, 4, 2) = 0xF800;
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript("1 snap " + path + "\n", script, error)) << error;
+    loadScript(script);
+    pointDisplayAt(kFrontBufferPhysical);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0) << "written before its tick";
+    scriptOnFlip();
+    RgbaBitmap bitmap;
+    ASSERT_TRUE(decodePng(bitmap, path.c_str(), kNoColourKey));
+    ASSERT_EQ(bitmap.width, 320);
+    ASSERT_EQ(bitmap.height, 240);
+    const uint8_t* blue = bitmap.pixel(0, 0);
+    EXPECT_EQ((std::vector<int>{blue[0], blue[1], blue[2]}), (std::vector<int>{0, 0, 255}));
+    const uint8_t* white = bitmap.pixel(3, 2);
+    EXPECT_EQ((std::vector<int>{white[0], white[1], white[2]}), (std::vector<int>{255, 255, 255}));
+    const uint8_t* red = bitmap.pixel(4, 2);
+    EXPECT_EQ((std::vector<int>{red[0], red[1], red[2]}), (std::vector<int>{255, 0, 0}));
+    ::unlink(path.c_str());
+    ::rmdir(folderTemplate);
+}
+
+}  // namespace
+}  // namespace korvane::vconsole
