@@ -1,0 +1,65 @@
+// A program on the runtime for the input process tests. Its first argument says
+// what the application does:
+//   quit      presents 120 frames at the fastest rate, printing "frame N" for each,
+//             then "loop finished"
+//   quit-off  the same after QUITCOMBO 0
+//   draw      moves a square with the stick for 40 frames (A paints it red)
+#include <cstdio>
+#include <string>
+
+#include "runtime/core/frame_presentation.h"
+#include "runtime/core/spine.h"
+#include "runtime/graphics/primitives.h"
+#include "runtime/graphics/text.h"
+#include "runtime/input/input_commands.h"
+
+namespace korvane {
+
+namespace {
+
+std::string firstArgument() {
+    std::string line = COMMANDLINE().c_text();
+    size_t start = line.find(' ');
+    if (start == std::string::npos) return std::string();
+    size_t end = line.find(' ', start + 1);
+    return line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+void presentFrames(bool quitComboOn) {
+    if (!quitComboOn) QUITCOMBO(0);
+    SETFRAMERATE(0);
+    for (int frame = 1; frame <= 120; ++frame) {
+        PRESENTFRAME();
+        std::printf("frame %d\n", frame);
+    }
+    std::puts("loop finished");
+}
+
+void drawFrames() {
+    double x = 100, y = 100;
+    for (int frame = 0; frame < 40; ++frame) {
+        x += 4 * (KEYSTATE(205) - KEYSTATE(203));
+        y += 4 * (KEYSTATE(208) - KEYSTATE(200));
+        const double colour = KEYSTATE(30) != 0 ? 0x0000FF : 0xFFFFFF;
+        FILLRECT(0, 0, 319, 239, 0x402010);
+        FILLRECT(x, y, x + 15, y + 15, colour);
+        DRAWTEXT(RString("frame ") + RString(frame), 4, 4);
+        PRESENTFRAME();
+    }
+    std::puts("drawn");
+}
+
+}  // namespace
+
+void applicationMain() {
+    const std::string action = firstArgument();
+    if (action == "quit") {
+        presentFrames(true);
+    } else if (action == "quit-off") {
+        presentFrames(false);
+    } else if (action == "draw") {
+        drawFrames();
+    }
+}
+
+}  // namespace korvane
