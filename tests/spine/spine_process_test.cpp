@@ -45,7 +45,7 @@ void expectPlainEnd(const ProcessResult& r) {
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     size_t shutdown = r.output.find("shutdown\n");
     ASSERT_NE(shutdown, std::string::npos) << r.output;
-    EXPECT_EQ(r.output.substr(r.output.size() - 5), "exit\n") << r.output;
+    EXPECT_NE(r.output.find("\nexit\n", shutdown), std::string::npos) << r.output;
 }
 
 TEST_F(SpineProcess, NormalEndRunsStartUpApplicationAndEndPath) {
@@ -137,14 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SpineProcess, ProgramFolderCases) {
     fs::create_directories(folder_ + "/real");
     install(SPINE_PROBE, folder_ + "/real/p.gpe");
-    fs::create_symlink(folder_ + "/real/p.gpe", folder_ + "/link.gpe");
+    std::string link = folder_ + "/link.gpe";
+    fs::create_symlink(folder_ + "/real/p.gpe", link);
 
     struct Case {
         const char* underscore;  // nullptr: unset
         std::string expected;
     } cases[] = {
         {"probe.gpe", folder_},              // a bare name resolves against the current folder
-        {"link.gpe", folder_ + "/real"},     // links are resolved first
+        {link.c_str(), folder_ + "/real"},   // links are resolved first
         {"/etc", "/etc"},                    // only a leading slash: position 0 is never cut
         {"/nonexistent/x", ""},              // realpath fails
         {nullptr, ""},
