@@ -59,7 +59,7 @@ int startRuntime(const char* commandLine, const char* programName) {
     // Step 9: the 3D object store (not part of this build).
 
     // Step 10: seed the random generator from the engine clock.
-    (void)seedFromClock;
+    seed_random(seedFromClock(engineClock()));
 
     // Step 11: the engine's mode byte from the screen-mode flag.
     if (state.screenMode != 0) {
@@ -103,7 +103,8 @@ int startRuntime(const char* commandLine, const char* programName) {
     DRAWTEXT("Loading...", (screenWidth - 10 * cellWidth) * 0.5, (screenHeight - cellHeight) * 0.5, 0);
     // Step 24: PRESENTFRAME.
     PRESENTFRAME();
-    // Step 25: frame times from the engine clock again.
+    // Step 25: frame times from the engine clock again; TIMERTOTAL counts from here.
+    state.frameTime = state.previousFrameTime = state.timerBase = engineClock();
 
     // Step 26.
     std::puts("Init OK");
