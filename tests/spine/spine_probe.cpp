@@ -45,6 +45,8 @@ void applicationMain() {
         QUITPROGRAM();
     } else if (action == "exit42") {
         std::exit(42);
+    } else if (action == "random") {
+        std::printf("random %.0f\n", RANDOMINT(4294967294.0));
     } else if (action == "twice") {
         shutdownRuntime();
         shutdownRuntime();

@@ -100,6 +100,17 @@ TEST_F(SpineProcess, ShutdownTwiceThenEndPathReleasesNothingTwice) {
     expectPlainEnd(r);
 }
 
+TEST_F(SpineProcess, EveryStartDrawsDifferentRandomNumbers) {
+    auto draw = [this] {
+        std::string out = run({"random"}).output;
+        size_t at = out.find("random ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    std::string first = draw();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, draw());
+}
+
 struct MenuCase {
     std::vector<std::string> placed;  // menu files, relative to the program folder or "ROOT/…"
     std::string expectedArgument0;
