@@ -7,6 +7,11 @@
 
 #include "runtime/core/rarray.h"
 #include "runtime/core/rstring.h"
+#include "runtime/core/spine.h"
+
+// The end path lives beside the runtime's main program, which calls the application's
+// main program; this benchmark has no application.
+void korvane::applicationMain() {}
 
 namespace {
 

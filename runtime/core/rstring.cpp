@@ -134,16 +134,6 @@ RString& RString::operator=(float value) {
     return *this;
 }
 
-RString& RString::operator+=(const char* text) {
-    append_bytes(text, byteCount(text));
-    return *this;
-}
-
-RString& RString::operator+=(const RString& other) {
-    append_bytes(other.c_text(), static_cast<uint32_t>(other.length_));
-    return *this;
-}
-
 RString& RString::operator+=(int32_t value) {
     char text[32];
     int n = std::snprintf(text, sizeof text, "%d", value);
@@ -236,7 +226,7 @@ void RString::assign_bytes(const char* text, uint32_t n) {
     length_ = static_cast<int32_t>(n);
 }
 
-void RString::append_bytes(const char* text, uint32_t n) {
+void RString::append_bytes(const char* text, size_t n) {
     uint64_t total = static_cast<uint64_t>(static_cast<uint32_t>(length_)) + n;
     if (total >= kLargestCapacity) throw std::bad_alloc();
     // The source may be our own text (s += s): remember where it lies before reserve

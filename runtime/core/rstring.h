@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace korvane {
 
@@ -28,17 +29,19 @@ class RString {
     RString& operator=(double value);
     RString& operator=(float value);
 
-    RString& operator+=(const char* text);
-    RString& operator+=(const RString& other);
+    RString& operator+=(const char* text) {
+        if (text == nullptr) return *this;
+        return append_sized(text, std::strlen(text));
+    }
+    RString& operator+=(const RString& other) {
+        return append_sized(other.c_text(), static_cast<size_t>(other.length_));
+    }
     RString& operator+=(int32_t value);
     RString& operator+=(double value);
     RString& operator+=(float value);
 
     // Appends n bytes (no zero byte among them) behind the text.
-    RString& append(const char* bytes, uint32_t n) {
-        append_bytes(bytes, n);
-        return *this;
-    }
+    RString& append(const char* bytes, uint32_t n) { return append_sized(bytes, n); }
 
     // Buffer operations.
     void reserve(uint32_t n);           // room for n bytes plus the terminator
@@ -63,7 +66,20 @@ class RString {
 
   private:
     void assign_bytes(const char* text, uint32_t n);
-    void append_bytes(const char* text, uint32_t n);
+    void append_bytes(const char* text, size_t n);
+    // Appending, inline while the text fits the buffer and is not our own.
+    RString& append_sized(const char* text, size_t n) {
+        size_t total = static_cast<size_t>(length_) + n;
+        size_t offset = reinterpret_cast<uintptr_t>(text) - reinterpret_cast<uintptr_t>(data_);
+        if (total < capacity_ && offset >= capacity_) {
+            std::memcpy(data_ + length_, text, n);
+            data_[total] = 0;
+            length_ = static_cast<int32_t>(total);
+            return *this;
+        }
+        append_bytes(text, n);
+        return *this;
+    }
     void assign_number(double value);
     void assign_integer(int32_t value);
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,12 +255,11 @@ TEST(SplitText, TextFromTheSameArray) {
 // status 0 when there is no menu program to start.
 class BoundsFailure : public testing::Test {
   protected:
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     void SetUp() override {
         ASSERT_NE(::mkdtemp(folder_), nullptr);
         folderPath = folder_;
     }
-    void TearDown() override { ::rmdir(folder_); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     // Runs in the dying child: an empty console folder, so no menu program can be
     // found, and stdout joined to stderr so the death test sees the end path's lines.
