@@ -1,5 +1,6 @@
 #include "platform/vconsole/blitter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -127,8 +128,8 @@ void execute() {
     const uint16_t key = static_cast<uint16_t>(op >> 16);
     const size_t rowBytes = static_cast<size_t>(w) * 2;
 
-    // Copy without a key between separate regions: whole rows.
-    if (rop == 0xCC && !transparent && src != nullptr) {
+    // Copies between separate regions: whole rows, or a key test per pixel.
+    if (rop == 0xCC && src != nullptr) {
         const auto span = [&](const uint8_t* first, int32_t stride, const uint8_t** lo) {
             const int64_t last = static_cast<int64_t>(stride) * (h - 1);
             *lo = last < 0 ? first + last : first;
@@ -139,17 +140,38 @@ void execute() {
         const int64_t dlen = span(dst, dstStride, &dlo);
         const int64_t slen = span(src, srcStride, &slo);
         if (dlo + dlen <= slo || slo + slen <= dlo) {
-            for (uint32_t y = 0; y < h; ++y)
-                std::memcpy(dst + static_cast<int64_t>(dstStride) * y,
-                            src + static_cast<int64_t>(srcStride) * y, rowBytes);
+            for (uint32_t y = 0; y < h; ++y) {
+                uint8_t* drow = dst + static_cast<int64_t>(dstStride) * y;
+                const uint8_t* srow = src + static_cast<int64_t>(srcStride) * y;
+                if (!transparent) {
+                    std::memcpy(drow, srow, rowBytes);
+                    continue;
+                }
+                auto* d = reinterpret_cast<uint16_t*>(drow);
+                const auto* s = reinterpret_cast<const uint16_t*>(srow);
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint16_t v = s[x];
+                    d[x] = v == key ? d[x] : v;
+                }
+            }
             return;
         }
     }
-    // A solid pattern: fill rows.
+    // A solid pattern: the first row pixel by pixel, the others copied from it
+    // when rows do not overlap.
     if (rop == 0xF0) {
-        for (uint32_t y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(dst + static_cast<int64_t>(dstStride) * y);
-            for (uint32_t x = 0; x < w; ++x) row[x] = pattern;
+        auto* first = reinterpret_cast<uint16_t*>(dst);
+        std::fill_n(first, w, pattern);
+        const bool separateRows =
+            static_cast<uint64_t>(dstStride < 0 ? -static_cast<int64_t>(dstStride) : dstStride) >=
+            rowBytes;
+        for (uint32_t y = 1; y < h; ++y) {
+            uint8_t* row = dst + static_cast<int64_t>(dstStride) * y;
+            if (separateRows) {
+                std::memcpy(row, first, rowBytes);
+            } else {
+                std::fill_n(reinterpret_cast<uint16_t*>(row), w, pattern);
+            }
         }
         return;
     }
