@@ -76,3 +76,12 @@ void deleteFrameContext(FrameContext* context) {
 }
 
 }  // namespace korvane
+
+// The off-screen renderer keeps its framebuffers in a process-wide list that is
+// never emptied, not even when the last context goes; the leak checker of
+// sanitizer builds is told so instead of reporting them at every exit.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
+#endif
