@@ -40,7 +40,8 @@ int AStarPlanner::search() {
 }
 
 // Offers the neighbour at grid index `at`, cell (x, y), a way through `current` at cost g.
-inline void AStarPlanner::visit(IP4Node* current, size_t at, int32_t x, int32_t y, float g) {
+[[gnu::always_inline]] inline void AStarPlanner::visit(IP4Node* current, size_t at, int32_t x,
+                                                       int32_t y, float g) {
     GridCell& cell = grid_[at];
     IP4Node* node;
     if (cell.node != 0) {

@@ -71,7 +71,7 @@ class FixedDeque {
         if (size_ == 0) return nullptr;
         T* best = entries_[0].node;
         best->slot = kNotQueued;
-        if (--size_ != 0) siftDown(0, entries_[size_]);
+        if (--size_ != 0) refill(entries_[size_]);
         return best;
     }
     // Removes the node; false when it is not in the list.
@@ -144,16 +144,24 @@ class FixedDeque {
         entries_[i] = e;
         e.node->slot = i;
     }
+    // The smallest of the children from c0 to end (exclusive), without branches on keys.
+    uint32_t smallestChild(uint32_t c0, uint32_t end) const {
+        uint32_t best = c0;
+        uint64_t bestKey = entries_[c0].key;
+        for (uint32_t c = c0 + 1; c < end; ++c) {
+            const uint64_t key = entries_[c].key;
+            const bool smaller = key < bestKey;
+            bestKey = smaller ? key : bestKey;
+            best = smaller ? c : best;
+        }
+        return best;
+    }
     void siftDown(uint32_t i, Entry e) {
         for (;;) {
             const uint64_t first = uint64_t{i} * 4 + 1;
             if (first >= size_) break;
             const uint32_t c0 = static_cast<uint32_t>(first);
-            const uint32_t end = std::min(c0 + 4, size_);
-            uint32_t best = c0;
-            for (uint32_t c = c0 + 1; c < end; ++c) {
-                if (entries_[c].key < entries_[best].key) best = c;
-            }
+            const uint32_t best = smallestChild(c0, std::min(c0 + 4, size_));
             if (!(entries_[best].key < e.key)) break;
             entries_[i] = entries_[best];
             entries_[i].node->slot = i;
@@ -161,6 +169,22 @@ class FixedDeque {
         }
         entries_[i] = e;
         e.node->slot = i;
+    }
+    // Fills the empty root with e: the hole goes down along the smallest children to
+    // a leaf, then e rises from there. The last element, which refills the root, nearly
+    // always belongs near the bottom, so this saves a comparison on every level.
+    void refill(Entry e) {
+        uint32_t i = 0;
+        for (;;) {
+            const uint64_t first = uint64_t{i} * 4 + 1;
+            if (first >= size_) break;
+            const uint32_t c0 = static_cast<uint32_t>(first);
+            const uint32_t best = smallestChild(c0, std::min(c0 + 4, size_));
+            entries_[i] = entries_[best];
+            entries_[i].node->slot = i;
+            i = best;
+        }
+        siftUp(i, e);
     }
 
     std::unique_ptr<Entry[]> entries_;
