@@ -9,6 +9,7 @@
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/font_loading.h"
 #include "runtime/graphics/image.h"
+#include "runtime/graphics/screen_surface.h"
 
 namespace korvane {
 namespace {
@@ -30,14 +31,17 @@ int32_t singleTrunc(double v) {
 }  // namespace
 
 void drawText(const BitmapFont& font, const char* text, int32_t n, int32_t x, int32_t y) {
+    const ScreenSurface& s = screenSurface();
+    // Every glyph is at most one cell high: a line above or below the viewport draws nothing.
+    if (n <= 0 || y >= s.clipHeight || int64_t{y} + font.cellHeight <= 0) return;
     const int32_t count = font.glyphCount == 256 ? 256 : 128;
     int64_t at = x;
-    for (int32_t i = 0; i < n; ++i) {
-        const auto code = static_cast<unsigned char>(text[i]);
-        // Past the right edge of the int range nothing more can be visible.
-        if (at > INT32_MAX) break;
-        if (at >= INT32_MIN) drawImage(font.glyphs[code % count], static_cast<int32_t>(at), y);
-        at += font.cellWidth;
+    for (int32_t i = 0; i < n; ++i, at += font.cellWidth) {
+        // Past the right edge of the viewport nothing more of the line is visible.
+        if (at >= s.clipWidth) break;
+        if (at < INT32_MIN) continue;
+        const PixelImage& glyph = font.glyphs[static_cast<unsigned char>(text[i]) % count];
+        if (glyph.pixels && at + glyph.width > 0) drawImage(glyph, static_cast<int32_t>(at), y);
     }
 }
 

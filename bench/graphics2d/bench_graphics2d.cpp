@@ -1,0 +1,194 @@
+// The application's busiest screen is 1,100 colour-keyed 6 x 8 glyphs per frame.
+// DRAWTEXT draws them through the emulated blitter; the baseline is SDL 1.2's
+// SDL_BlitSurface with SDL_SRCCOLORKEY drawing the same glyphs from a font sheet
+// into a 320 x 240 RGB 5:6:5 surface.
+#include <SDL/SDL.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/runtime_state.h"
+#include "runtime/graphics/builtin_font.h"
+#include "runtime/graphics/engine.h"
+#include "runtime/graphics/font_loading.h"
+#include "runtime/graphics/primitives.h"
+#include "runtime/graphics/screen_surface.h"
+#include "runtime/graphics/text.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kCellW = 6, kCellH = 8;
+constexpr int kColumns = 44, kLines = 25;  // 1,100 glyphs
+constexpr int kGlyphsPerFrame = kColumns * kLines;
+
+// A 96 x 64 font picture of 6 x 8 cells: the built-in glyph shapes in white,
+// transparent elsewhere.
+RgbaBitmap glyphSheet() {
+    RgbaBitmap b;
+    b.width = 16 * kCellW;
+    b.height = 8 * kCellH;
+    b.data.assign(static_cast<size_t>(b.width) * b.height * 4, 0);
+    for (int code = 32; code < 128; ++code) {
+        const uint32_t mask = builtinGlyphMask(code);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (mask >> (x + 5 * y) & 1u) {
+                    uint8_t* p = b.pixel((code % 16) * kCellW + x, (code / 16) * kCellH + y + 1);
+                    p[0] = p[1] = p[2] = p[3] = 255;
+                }
+    }
+    return b;
+}
+
+// The text of one frame: 25 lines of 44 printable characters.
+struct Screen {
+    char lines[kLines][kColumns + 1];
+    Screen() {
+        for (int l = 0; l < kLines; ++l) {
+            for (int c = 0; c < kColumns; ++c) lines[l][c] = static_cast<char>(33 + (l * 7 + c * 3) % 94);
+            lines[l][kColumns] = 0;
+        }
+    }
+};
+const Screen& screenText() {
+    static const Screen s;
+    return s;
+}
+
+// ---- Our side: the engine on the headless virtual console ----
+void startDisplay() {
+    if (runtimeState().engine) return;
+    char folder[] = "/tmp/bench-graphics2d-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("GP2X_ROOT", (std::string(folder) + "/gp2x").c_str(), 1);
+    auto* e = new OpenGLZazorade;
+    runtimeState().engine = e;
+    e->initVideo(640, 480, 60);
+    splitFontImage(e->fonts[1], glyphSheet());
+    SELECTFONT(1);
+}
+
+__attribute__((noinline)) void drawTextFrame() {
+    const Screen& s = screenText();
+    for (int l = 0; l < kLines; ++l) DRAWTEXT(s.lines[l], 8, 20 + l * kCellH, 0);
+}
+
+// ---- SDL's side ----
+struct SdlSide {
+    SDL_Surface* target = nullptr;
+    SDL_Surface* sheet = nullptr;
+    SdlSide() {
+        target = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+        sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16 * kCellW, 8 * kCellH, 16, 0xF800, 0x07E0, 0x001F, 0);
+        const RgbaBitmap b = glyphSheet();
+        SDL_LockSurface(sheet);
+        for (int y = 0; y < b.height; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(sheet->pixels) + y * sheet->pitch);
+            for (int x = 0; x < b.width; ++x) row[x] = b.pixel(x, y)[3] ? 0xFFFF : 0x0000;
+        }
+        SDL_UnlockSurface(sheet);
+        SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, 0);
+    }
+};
+SdlSide& sdl() {
+    static SdlSide s;
+    return s;
+}
+
+__attribute__((noinline)) void sdlFrame() {
+    SdlSide& side = sdl();
+    const Screen& s = screenText();
+    for (int l = 0; l < kLines; ++l) {
+        Sint16 x = 8;
+        for (const char* p = s.lines[l]; *p; ++p, x = static_cast<Sint16>(x + kCellW)) {
+            const int code = static_cast<unsigned char>(*p) % 128;
+            SDL_Rect src{static_cast<Sint16>((code % 16) * kCellW), static_cast<Sint16>((code / 16) * kCellH), kCellW,
+                         kCellH};
+            SDL_Rect dst{x, static_cast<Sint16>(20 + l * kCellH), 0, 0};
+            SDL_BlitSurface(side.sheet, &src, side.target, &dst);
+        }
+    }
+}
+
+__attribute__((noinline)) void fillFrame() { FILLRECT(0, 0, 319, 239, 0x203040); }
+
+void BM_DrawText1100Glyphs(benchmark::State& state) {
+    startDisplay();
+    for (auto _ : state) {
+        drawTextFrame();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGlyphsPerFrame);
+}
+BENCHMARK(BM_DrawText1100Glyphs)->Unit(benchmark::kMicrosecond);
+
+void BM_SdlColourKeyedBlit1100Glyphs(benchmark::State& state) {
+    sdl();
+    for (auto _ : state) {
+        sdlFrame();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGlyphsPerFrame);
+}
+BENCHMARK(BM_SdlColourKeyedBlit1100Glyphs)->Unit(benchmark::kMicrosecond);
+
+void BM_FillRectFullScreen(benchmark::State& state) {
+    startDisplay();
+    for (auto _ : state) {
+        fillFrame();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 320 * 240 * 2);
+}
+BENCHMARK(BM_FillRectFullScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_FillRectFullScreenBlended(benchmark::State& state) {
+    startDisplay();
+    for (auto _ : state) {
+        SETBLENDMODE(-0.5);
+        fillFrame();
+        SETBLENDMODE(0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 320 * 240 * 2);
+}
+BENCHMARK(BM_FillRectFullScreenBlended)->Unit(benchmark::kMicrosecond);
+
+// Baseline of the fill: memset-like loop of the same 153,600 bytes.
+void BM_FillBaselineLoop(benchmark::State& state) {
+    startDisplay();
+    for (auto _ : state) {
+        uint16_t* p = screenSurface().backPixels;
+        for (int i = 0; i < 320 * 240; ++i) p[i] = 0x1234;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 320 * 240 * 2);
+}
+BENCHMARK(BM_FillBaselineLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvane
+
+int main(int argc, char** argv) {
+    // bench_graphics2d --frames N: N frames of DRAWTEXT, then N of SDL, for callgrind
+    // (--toggle-collect on drawTextFrame and sdlFrame gives each side's instructions).
+    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
+        const int frames = std::atoi(argv[2]);
+        korvane::startDisplay();
+        korvane::sdl();
+        for (int i = 0; i < frames; ++i) korvane::drawTextFrame();
+        for (int i = 0; i < frames; ++i) korvane::sdlFrame();
+        std::printf("%d frames of %d glyphs each side\n", frames, korvane::kGlyphsPerFrame);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
