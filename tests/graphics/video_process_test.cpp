@@ -1,10 +1,12 @@
 // Video start-up seen from outside: the real process, its output and exit status.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "runtime/graphics/image_bitmap.h"
 #include "tests/support/run_process.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +76,30 @@ TEST_F(VideoProcess, MalformedScriptStopsTheRunBeforeStartUp) {
     EXPECT_NE(r.output.find("line 3"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("JUMP"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Got /dev/mem"), std::string::npos) << r.output;
+}
+
+// The frame shown after start-up's "Loading...", taken by the input script at the
+// second flip, against the reference picture. The text is placed from the
+// requested 640 x 480 screen, so on the 320 x 240 display only its top-left part
+// shows, in the bottom-right corner.
+TEST_F(VideoProcess, StartUpFrameMatchesTheReference) {
+    const std::string shot = folder_ + "/loading.png";
+    const std::string script = writeScript("# the frame of \"Loading...\"\n2 snap " + shot + "\n");
+    ProcessResult r = run({{"GP2X_INPUT", script}, {"PROBE_FRAMES", "1"}});
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    korvane::RgbaBitmap actual, reference;
+    ASSERT_TRUE(korvane::decodePng(actual, shot.c_str(), korvane::kNoColourKey)) << r.output;
+    ASSERT_TRUE(korvane::decodePng(reference, REFERENCE_FOLDER "/startup_loading.png",
+                                   korvane::kNoColourKey));
+    ASSERT_EQ(actual.width, reference.width);
+    ASSERT_EQ(actual.height, reference.height);
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < actual.height; ++y)
+        for (int x = 0; x < actual.width; ++x)
+            if (std::memcmp(actual.pixel(x, y), reference.pixel(x, y), 4) != 0) {
+                if (differing++ == 0) firstX = x, firstY = y;
+            }
+    EXPECT_EQ(differing, 0) << "first difference at " << firstX << "," << firstY;
 }
 
 }  // namespace
