@@ -37,8 +37,7 @@ bool headless() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver != nullptr && std::string(driver) == "dummy") return true;
     const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
+    return display == nullptr || *display == '\0';
 }
 
 bool openWindow() {
@@ -48,6 +47,9 @@ bool openWindow() {
     if (headless()) return false;
     w.scale = static_cast<int>(settingInt("SCALE", 2));
     if (w.scale < 1 || w.scale > 8) w.scale = 2;
+    // Without a named driver SDL falls back to text-mode drivers when X fails:
+    // the window is an X window or nothing.
+    ::setenv("SDL_VIDEODRIVER", "x11", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "virtual console: no window (%s); running headless\n", SDL_GetError());
         return false;
