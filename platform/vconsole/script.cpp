@@ -29,7 +29,9 @@ struct Runner {
     bool drivesButtons = false;
     uint64_t tick = 0;
     uint64_t readsSinceTick = 0;
-    size_t nextSnap = 0;  // index into actions: everything before it is done
+    size_t nextSnap = 0;    // index into actions: every snap before it is done
+    size_t nextButton = 0;  // index into actions: every button line before it applies
+    uint32_t held = 0;
 };
 
 Runner& runner() {
@@ -106,9 +108,20 @@ struct ScriptFromEnvironment {
 };
 const ScriptFromEnvironment scriptFromEnvironment;
 
+// The buttons of the last button line whose tick has come.
+void updateHeld() {
+    Runner& r = runner();
+    while (r.nextButton < r.script.actions.size() &&
+           r.script.actions[r.nextButton].tick <= r.tick) {
+        const ScriptAction& a = r.script.actions[r.nextButton++];
+        if (a.kind == ScriptAction::Kind::Buttons) r.held = a.buttons;
+    }
+}
+
 void advanceTick() {
     Runner& r = runner();
     ++r.tick;
+    updateHeld();
     r.readsSinceTick = 0;
     scriptRunDueActions();
 }
@@ -177,6 +190,9 @@ void loadScript(const Script& script) {
     r.tick = 0;
     r.readsSinceTick = 0;
     r.nextSnap = 0;
+    r.nextButton = 0;
+    r.held = 0;
+    updateHeld();
     r.drivesButtons = false;
     for (const ScriptAction& a : script.actions)
         if (a.kind == ScriptAction::Kind::Buttons) r.drivesButtons = true;
@@ -195,13 +211,7 @@ uint64_t scriptTick() {
 }
 
 uint32_t scriptButtonsHeld() {
-    const Runner& r = runner();
-    uint32_t held = 0;
-    for (const ScriptAction& a : r.script.actions) {
-        if (a.tick > r.tick) break;
-        if (a.kind == ScriptAction::Kind::Buttons) held = a.buttons;
-    }
-    return held;
+    return runner().held;
 }
 
 void scriptOnFlip() {
