@@ -100,7 +100,8 @@ TEST(RStringBuffer, AppendingItselfAndAssigningAPartOfItself) {
     RString t = "abcdef";
     t = t.c_text() + 2;
     EXPECT_STREQ(t.c_text(), "cdef");
-    t = t;
+    const RString& same = t;
+    t = same;
     EXPECT_STREQ(t.c_text(), "cdef");
 }
 
