@@ -14,8 +14,6 @@ namespace {
 // The shared empty text: every new string points here until its first reserve.
 // It lives in read-only memory; nothing ever writes or frees it.
 const char kSharedEmpty[1] = {0};
-// What c_text gives for a string of length 0.
-const char kEmptyText[1] = {0};
 
 constexpr uint32_t kStep = 512;
 // Lengths are signed 32-bit: no buffer may grow past what a length can count.
@@ -194,14 +192,6 @@ void RString::truncate_at(uint32_t pos) {
     if (pos >= capacity_) return;  // the shared empty text is never written
     data_[pos] = 0;
     recount_length();
-}
-
-const char* RString::c_text() const {
-    return length_ != 0 ? data_ : kEmptyText;
-}
-
-char RString::operator[](int32_t i) const {
-    return length_ != 0 ? data_[i] : 0;
 }
 
 void RString::trim_control_tail() {

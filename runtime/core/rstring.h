@@ -48,8 +48,10 @@ class RString {
     char* writable_buffer(uint32_t n);  // reserve(n), then data for direct writing
     void recount_length();              // length := bytes before the first zero
     void truncate_at(uint32_t pos);     // data[pos] := 0, then recount_length
-    const char* c_text() const;         // the text; a static empty text when length is 0
-    char operator[](int32_t i) const;   // data[i], or 0 when length is 0 (not bounds-tested)
+    // The text; a static empty text when length is 0.
+    const char* c_text() const { return length_ != 0 ? data_ : ""; }
+    // data[i], or 0 when length is 0 (not bounds-tested).
+    char operator[](int32_t i) const { return length_ != 0 ? data_[i] : 0; }
     void set_byte(int32_t i, char b) { data_[i] = b; }  // caller keeps i below capacity
 
     int32_t length() const { return length_; }

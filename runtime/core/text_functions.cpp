@@ -24,11 +24,10 @@ RString fromBytes(const char* bytes, uint32_t n) {
 RString mapBytes(const RString& text, unsigned char low, unsigned char high, int shift) {
     uint32_t n = static_cast<uint32_t>(text.length());
     RString result = fromBytes(text.c_text(), n);
+    char* bytes = result.writable_buffer(n);
     for (uint32_t i = 0; i < n; ++i) {
-        unsigned char b = static_cast<unsigned char>(result[static_cast<int32_t>(i)]);
-        if (b >= low && b <= high) {
-            result.set_byte(static_cast<int32_t>(i), static_cast<char>(b + shift));
-        }
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b >= low && b <= high) bytes[i] = static_cast<char>(b + shift);
     }
     return result;
 }
