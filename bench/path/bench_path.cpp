@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "runtime/core/rarray.h"
+#include "runtime/core/spine.h"
 #include "runtime/path/gridpath.h"
 
 namespace {
@@ -222,5 +223,8 @@ BENCHMARK(BM_BoostAstar)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostAstarWithGraph)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The benchmark links the runtime but runs no application program.
+void korvane::applicationMain() {}
 
 BENCHMARK_MAIN();

@@ -1,0 +1,6 @@
+// The path tests link the runtime but run no application program.
+#include "runtime/core/spine.h"
+
+namespace korvane {
+void applicationMain() {}
+}  // namespace korvane
