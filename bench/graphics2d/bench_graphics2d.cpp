@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "runtime/core/runtime_state.h"
@@ -49,7 +50,8 @@ struct Screen {
     char lines[kLines][kColumns + 1];
     Screen() {
         for (int l = 0; l < kLines; ++l) {
-            for (int c = 0; c < kColumns; ++c) lines[l][c] = static_cast<char>(33 + (l * 7 + c * 3) % 94);
+            for (int c = 0; c < kColumns; ++c)
+                lines[l][c] = static_cast<char>(33 + (l * 7 + c * 3) % 94);
             lines[l][kColumns] = 0;
         }
     }
@@ -62,8 +64,9 @@ const Screen& screenText() {
 // ---- Our side: the engine on the headless virtual console ----
 void startDisplay() {
     if (runtimeState().engine) return;
-    char folder[] = "/tmp/bench-graphics2d-XXXXXX";
+    static char folder[] = "/tmp/bench-graphics2d-XXXXXX";
     if (!mkdtemp(folder)) std::abort();
+    std::atexit([] { std::filesystem::remove_all(folder); });  // after the display clean-up
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("GP2X_ROOT", (std::string(folder) + "/gp2x").c_str(), 1);
@@ -85,11 +88,13 @@ struct SdlSide {
     SDL_Surface* sheet = nullptr;
     SdlSide() {
         target = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-        sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16 * kCellW, 8 * kCellH, 16, 0xF800, 0x07E0, 0x001F, 0);
+        sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16 * kCellW, 8 * kCellH, 16, 0xF800, 0x07E0,
+                                     0x001F, 0);
         const RgbaBitmap b = glyphSheet();
         SDL_LockSurface(sheet);
         for (int y = 0; y < b.height; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(sheet->pixels) + y * sheet->pitch);
+            auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(sheet->pixels) +
+                                                    y * sheet->pitch);
             for (int x = 0; x < b.width; ++x) row[x] = b.pixel(x, y)[3] ? 0xFFFF : 0x0000;
         }
         SDL_UnlockSurface(sheet);
@@ -108,15 +113,17 @@ __attribute__((noinline)) void sdlFrame() {
         Sint16 x = 8;
         for (const char* p = s.lines[l]; *p; ++p, x = static_cast<Sint16>(x + kCellW)) {
             const int code = static_cast<unsigned char>(*p) % 128;
-            SDL_Rect src{static_cast<Sint16>((code % 16) * kCellW), static_cast<Sint16>((code / 16) * kCellH), kCellW,
-                         kCellH};
+            SDL_Rect src{static_cast<Sint16>((code % 16) * kCellW),
+                         static_cast<Sint16>((code / 16) * kCellH), kCellW, kCellH};
             SDL_Rect dst{x, static_cast<Sint16>(20 + l * kCellH), 0, 0};
             SDL_BlitSurface(side.sheet, &src, side.target, &dst);
         }
     }
 }
 
-__attribute__((noinline)) void fillFrame() { FILLRECT(0, 0, 319, 239, 0x203040); }
+__attribute__((noinline)) void fillFrame() {
+    FILLRECT(0, 0, 319, 239, 0x203040);
+}
 
 void BM_DrawText1100Glyphs(benchmark::State& state) {
     startDisplay();

@@ -14,6 +14,7 @@ std::string scratch;
 void DisplayTest::SetUpTestSuite() {
     if (runtimeState().engine) return;
     scratch = makeTempFolder("graphics2d");
+    std::atexit([] { removeTree(scratch); });  // runs after the display clean-up registered below
     for (const auto& [name, value] : headlessEnv(scratch)) setenv(name.c_str(), value.c_str(), 1);
     auto* e = new OpenGLZazorade;  // lives until the process ends, as at run time
     runtimeState().engine = e;
