@@ -106,16 +106,4 @@ void CALLPROGRAM(const RString& path) {
     QUITPROGRAM();
 }
 
-void runtimeMain(const char* commandLine) {
-    RuntimeState& state = runtimeState();
-    state.screenWidth = 640;
-    state.screenHeight = 480;
-    state.commandLine = commandLine;
-    state.frameRate = 60;
-    state.screenMode = 0;
-    startRuntime(commandLine, "Wakejingle");
-    applicationMain();
-    ENDPROGRAM();
-}
-
 }  // namespace korvane
