@@ -1,0 +1,196 @@
+// The channel formats, CHANREADLINE and the whole-file commands.
+#include "runtime/files/channels.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/files/files_test_support.h"
+
+namespace korvane {
+namespace {
+
+using filestest::captured;
+
+class Channels : public ::testing::Test {
+  protected:
+    void SetUp() override { folder_ = filestest::makeFolder(); }
+    void TearDown() override {
+        closeAllChannels();
+        filestest::removeFolder(folder_);
+    }
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string folder_;
+};
+
+TEST_F(Channels, ReadsWavHeaderFieldsUnsigned) {
+    filestest::writeFile(path("a.wav"), std::string("RIFF\x01\x00\xff\xff\xff\xff\xff", 11));
+    ASSERT_EQ(OPENCHANNEL(1, path("a.wav").c_str(), 1), 1.0);
+    double v = -1;
+    CHANREADU32(1, v);
+    EXPECT_EQ(v, 1179011410.0);
+    CHANREADU16(1, v);
+    EXPECT_EQ(v, 1.0);
+    CHANREADU32(1, v);
+    EXPECT_EQ(v, 4294967295.0);
+    EXPECT_EQ(CHANNELEND(1), 0.0);
+    CHANREADU8(1, v);
+    EXPECT_EQ(v, 255.0);
+    EXPECT_EQ(CHANNELEND(1), 1.0);
+}
+
+TEST_F(Channels, WriteFormats) {
+    struct Case {
+        void (*write)(double, double);
+        double value;
+        std::string bytes;
+    } cases[] = {
+        {CHANWRITEU32, 70000, std::string("\x70\x11\x01\x00", 4)},
+        {CHANWRITEU32, -5, std::string(4, '\0')},
+        {CHANWRITEU32, 4294967295.0, "\xff\xff\xff\xff"},
+        {CHANWRITEU32, 1e12, "\xff\xff\xff\xff"},
+        {CHANWRITEU8, 300, "\x2c"},
+        {CHANWRITEU8, 255.9, "\xff"},
+        {CHANWRITEU16, 65537, std::string("\x01\x00", 2)},
+        {CHANWRITEF64, 1.0, std::string("\x00\x00\xf0\x3f\x00\x00\x00\x00", 8)},
+        {CHANWRITEF64, -2.5, std::string("\x00\x00\x04\xc0\x00\x00\x00\x00", 8)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(OPENCHANNEL(7, path("out.bin").c_str(), 0), 1.0);
+        EXPECT_EQ(CHANNELEND(7), 1.0);  // a write channel is always at its end
+        c.write(7, c.value);
+        CLOSECHANNEL(7);
+        EXPECT_EQ(filestest::readFile(path("out.bin")), c.bytes) << c.value;
+    }
+}
+
+TEST_F(Channels, DoublesAndTextsRoundTrip) {
+    ASSERT_EQ(OPENCHANNEL(0, path("rt.bin").c_str(), 0), 1.0);
+    CHANWRITEF64(0, 1.0);
+    CHANWRITEF64(0, 3.141592653589793);
+    CHANWRITETEXT(0, "");
+    CHANWRITETEXT(0, "ab");
+    CHANWRITELINE(0, "line");
+    CHANWRITELINE(0, "-12.5");
+    CLOSECHANNEL(0);
+    EXPECT_EQ(filestest::readFile(path("rt.bin")).substr(16), "abline\r\n-12.5\r\n");
+
+    ASSERT_EQ(OPENCHANNEL(0, path("rt.bin").c_str(), 1), 1.0);
+    double v = 0;
+    CHANREADF64(0, v);
+    EXPECT_EQ(v, 1.0);
+    CHANREADF64(0, v);
+    EXPECT_EQ(v, 3.141592653589793);
+    RString t;
+    CHANREADBYTES(0, t, 2);
+    EXPECT_STREQ(t.c_text(), "ab");
+    CHANREADBYTES(0, t, 0);  // reads nothing
+    EXPECT_STREQ(t.c_text(), "");
+    CHANREADLINE(0, t);
+    EXPECT_STREQ(t.c_text(), "line");
+    CHANREADNUMBER(0, v);
+    EXPECT_EQ(v, -12.5);
+    EXPECT_EQ(CHANNELEND(0), 1.0);
+}
+
+TEST_F(Channels, ReadLinePieces) {
+    std::string longLine(1500, 'x');
+    for (size_t i = 0; i < longLine.size(); ++i) longLine[i] = static_cast<char>('a' + i % 26);
+    struct Case {
+        std::string content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"ab\r\ncd", {"ab", "cd"}},
+        {"ab\n\ncd\n", {"ab", "", "cd"}},
+        {"a\rb\r\n", {"a\rb"}},
+        {longLine + "\n", {longLine.substr(0, 1024), longLine.substr(1024)}},
+        {std::string(1024, 'k') + "\r\nz", {std::string(1024, 'k'), "", "z"}},
+        {std::string(64, 'e'), {std::string(64, 'e')}},  // ends exactly at a piece
+        {std::string(128, 'f') + "\n", {std::string(128, 'f')}},
+        {std::string("n\0ul\nnext\n", 10), {"n", "next"}},  // a zero byte ends the text
+    };
+    for (const Case& c : cases) {
+        filestest::writeFile(path("lines.txt"), c.content);
+        ASSERT_EQ(OPENCHANNEL(2, path("lines.txt").c_str(), 1), 1.0);
+        for (const std::string& expected : c.lines) {
+            EXPECT_EQ(CHANNELEND(2), 0.0);
+            RString t;
+            CHANREADLINE(2, t);
+            EXPECT_EQ(std::string(t.c_text(), static_cast<size_t>(t.length())), expected)
+                << c.content.substr(0, 20);
+        }
+        EXPECT_EQ(CHANNELEND(2), 1.0) << c.content.substr(0, 20);
+    }
+}
+
+TEST_F(Channels, LinesMixWithTypedReads) {
+    filestest::writeFile(path("mix.txt"), "hello\r\nWORLD");
+    ASSERT_EQ(OPENCHANNEL(3, path("mix.txt").c_str(), 1), 1.0);
+    RString t;
+    CHANREADLINE(3, t);
+    double b = 0;
+    CHANREADU8(3, b);  // the rest of the piece is left for later reads
+    EXPECT_EQ(b, 'W');
+    CHANREADBYTES(3, t, 4);
+    EXPECT_STREQ(t.c_text(), "ORLD");
+    EXPECT_EQ(CHANNELEND(3), 1.0);
+}
+
+TEST_F(Channels, OpenFailuresAndReopening) {
+    filestest::writeFile(path("x.bin"), "12345");
+    std::string out = captured([&] {
+        EXPECT_EQ(OPENCHANNEL(4, path("missing.bin").c_str(), 1), 0.0);
+        EXPECT_EQ(OPENCHANNEL(4, path("no/such/dir/f").c_str(), 0), 0.0);
+    });
+    EXPECT_NE(out.find("fopen_case - bailing out\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("can't write to file: " + path("no/such/dir/f") + "\n"), std::string::npos)
+        << out;
+    ASSERT_EQ(OPENCHANNEL(4, path("X.BIN").c_str(), 1), 1.0);  // found regardless of case
+    double v;
+    CHANREADU8(4, v);
+    ASSERT_EQ(OPENCHANNEL(4, path("x.bin").c_str(), 1), 1.0);  // reopening starts over
+    CHANREADU8(4, v);
+    EXPECT_EQ(v, '1');
+    EXPECT_EQ(CHANNELEND(-1), 0.0);
+    EXPECT_EQ(CHANNELEND(8), 0.0);
+}
+
+TEST_F(Channels, WholeFileCommands) {
+    std::string data(10000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 % 256);
+    filestest::writeFile(path("src.bin"), data);
+    EXPECT_EQ(FILEEXISTS(path("src.bin").c_str()), 1.0);
+    EXPECT_EQ(FILESIZE(path("SRC.BIN").c_str()), 10000.0);
+    captured([&] {
+        EXPECT_EQ(FILEEXISTS(path("none").c_str()), 0.0);
+        EXPECT_EQ(FILESIZE(path("none").c_str()), 0.0);
+    });
+    DUPLICATEFILE(path("src.bin").c_str(), path("copy.bin").c_str());
+    EXPECT_EQ(filestest::readFile(path("copy.bin")), data);
+    captured([&] { DUPLICATEFILE(path("none").c_str(), path("copy2.bin").c_str()); });
+    EXPECT_FALSE(filestest::exists(path("copy2.bin")));
+
+    EXPECT_EQ(REMOVEFILE(path("copy.bin").c_str()), 0.0);
+    EXPECT_FALSE(filestest::exists(path("copy.bin")));
+    EXPECT_EQ(REMOVEFILE(path("copy.bin").c_str()), -1.0);
+    ::mkdir(path("dir").c_str(), 0755);
+    filestest::writeFile(path("dir/f"), "");
+    EXPECT_EQ(REMOVEFILE(path("dir").c_str()), -1.0);  // not empty
+    EXPECT_EQ(REMOVEFILE(path("dir/f").c_str()), 0.0);
+    EXPECT_EQ(REMOVEFILE(path("dir").c_str()), 0.0);
+}
+
+TEST_F(Channels, DuplicateFailingMidwayRemovesTheDestination) {
+    // /dev/full takes the open but refuses every byte.
+    if (!filestest::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    filestest::writeFile(path("src.bin"), std::string(10000, 'x'));
+    ASSERT_EQ(::symlink("/dev/full", path("full").c_str()), 0);
+    DUPLICATEFILE(path("src.bin").c_str(), path("full").c_str());
+    EXPECT_FALSE(filestest::exists(path("full")));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,101 @@
+// Line-indexed data files.
+#include "runtime/files/datafiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/files/resources.h"
+#include "tests/files/files_test_support.h"
+
+namespace korvane {
+namespace {
+
+using filestest::captured;
+
+class DataFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        closeDataFile();
+        createResourceContainers();
+        folder_ = filestest::makeFolder();
+    }
+    void TearDown() override {
+        closeDataFile();
+        destroyResourceContainers();
+        filestest::removeFolder(folder_);
+    }
+    RString path(const std::string& name) const { return (folder_ + "/" + name).c_str(); }
+    std::string folder_;
+};
+
+TEST_F(DataFiles, ReadsLinesByIndex) {
+    filestest::writeFile(path("d.txt").c_text(), "10\r\nhello\n\n");
+    EXPECT_STREQ(READDATALINE(path("d.txt"), 1).c_text(), "hello");
+    EXPECT_STREQ(READDATALINE(path("d.txt"), 1.9).c_text(), "hello");
+    EXPECT_STREQ(READDATALINE(path("d.txt"), 2).c_text(), "NO_DATA");
+    EXPECT_STREQ(READDATALINE(path("d.txt"), 200).c_text(), "NO_DATA");
+    EXPECT_STREQ(READDATALINE(path("d.txt"), -1).c_text(), "NO_DATA");
+    EXPECT_EQ(READDATANUMBER(path("d.txt"), 0), 10.0);
+}
+
+TEST_F(DataFiles, MissingFileGivesNoFileOnceThenNoData) {
+    std::string out = captured([&] {
+        EXPECT_STREQ(READDATALINE(path("none.dat"), 0).c_text(), "NO_FILE");
+        EXPECT_STREQ(READDATALINE(path("none.dat"), 0).c_text(), "NO_DATA");
+        EXPECT_EQ(READDATANUMBER(path("none.dat"), 3), 0.0);
+    });
+    EXPECT_NE(out.find("fopen_case - bailing out"), std::string::npos) << out;
+}
+
+TEST_F(DataFiles, WritingANewFileCreatesItWithCrLfLines) {
+    WRITEDATALINE(path("score.dat"), 5, "top");
+    WRITEDATANUMBER(path("score.dat"), 2, 0.5);
+    WRITEDATALINE(path("score.dat"), 256, "ignored");
+    EXPECT_FALSE(filestest::exists(path("score.dat").c_text()));
+    closeDataFile();
+    EXPECT_EQ(filestest::readFile(path("score.dat").c_text()), "\r\n\r\n.5\r\n\r\n\r\ntop\r\n");
+}
+
+TEST_F(DataFiles, NamingAnotherFileSavesTheHeldOneAndCaseCounts) {
+    filestest::writeFile(path("a.dat").c_text(), "lower\n");
+    filestest::writeFile(path("A.DAT").c_text(), "UPPER\n");
+    WRITEDATALINE(path("a.dat"), 1, "added");
+    EXPECT_STREQ(READDATALINE(path("A.DAT"), 0).c_text(), "UPPER");
+    EXPECT_EQ(filestest::readFile(path("a.dat").c_text()), "lower\r\nadded\r\n");
+    // Index 256 leaves the held file alone.
+    EXPECT_STREQ(READDATALINE(path("a.dat"), 256).c_text(), "NO_DATA");
+    WRITEDATALINE(path("A.DAT"), 0, "changed");
+    EXPECT_STREQ(READDATALINE(path("a.dat"), 1).c_text(), "added");
+    EXPECT_EQ(filestest::readFile(path("A.DAT").c_text()), "changed\r\n");
+}
+
+TEST_F(DataFiles, LongLinesAndTheLineLimit) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += std::to_string(i) + "\n";
+    filestest::writeFile(path("many.dat").c_text(), text);
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 255).c_text(), "255");
+    std::string longest(1023, 'w');
+    WRITEDATALINE(path("many.dat"), 0, (longest + "overflow").c_str());
+    WRITEDATALINE(path("many.dat"), 1, "next");
+    closeDataFile();
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 0).c_text(), longest.c_str());
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 1).c_text(), "next");
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 2).c_text(), "2");
+
+    std::string lines[kDataLines];
+    std::string twoPieces = std::string(1500, 'p') + "\nq\n";
+    EXPECT_EQ(splitDataLines(twoPieces.data(), twoPieces.size(), lines), 3);
+    EXPECT_EQ(lines[0].size(), 1024u);
+    EXPECT_EQ(lines[1].size(), 476u);
+    EXPECT_EQ(lines[2], "q");
+}
+
+TEST_F(DataFiles, UnwritableFileIsReported) {
+    captured([&] { WRITEDATALINE(path("no/dir/x.dat"), 0, "v"); });
+    std::string out = captured([] { closeDataFile(); });
+    EXPECT_EQ(out, "can't write to file: " + std::string(path("no/dir/x.dat").c_text()) + "\n");
+}
+
+}  // namespace
+}  // namespace korvane

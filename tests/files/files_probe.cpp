@@ -1,0 +1,96 @@
+// A program on the runtime whose application does what its first argument says,
+// so the tests can watch fatal channel failures take the real end path and see
+// what the end path leaves on disk.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/core/spine.h"
+#include "runtime/files/channels.h"
+#include "runtime/files/datafiles.h"
+#include "runtime/files/settings.h"
+#include "runtime/files/shell.h"
+
+namespace korvane {
+
+namespace {
+
+std::string word(const std::string& line, int index) {
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        start = line.find(' ', start);
+        if (start == std::string::npos) return std::string();
+        ++start;
+    }
+    size_t end = line.find(' ', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void say(const char* text) {
+    std::puts(text);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void applicationMain() {
+    std::string action = word(COMMANDLINE().c_text(), 1);
+    double v = 0;
+    RString t;
+    say("application started");
+    if (action == "channel8") {
+        OPENCHANNEL(7, "seven.bin", 0);
+        say("channel 7 opened");
+        OPENCHANNEL(8, "eight.bin", 0);
+    } else if (action == "negative") {
+        CHANREADU8(-1, v);
+    } else if (action == "empty") {
+        CHANREADU8(3, v);
+    } else if (action == "emptywrite") {
+        CHANWRITETEXT(3, "x");
+    } else if (action == "short") {
+        OPENCHANNEL(0, "three.bin", 0);
+        CHANWRITETEXT(0, "abc");
+        CLOSECHANNEL(0);
+        OPENCHANNEL(0, "three.bin", 1);
+        CHANREADU16(0, v);
+        say("two bytes read");
+        CHANREADU16(0, v);
+    } else if (action == "linepastend") {
+        OPENCHANNEL(1, "ab.txt", 0);
+        CHANWRITETEXT(1, "ab\r\ncd");
+        CLOSECHANNEL(1);
+        OPENCHANNEL(1, "ab.txt", 1);
+        CHANREADLINE(1, t);
+        CHANREADLINE(1, t);
+        std::printf("read %s, end %g\n", t.c_text(), CHANNELEND(1));
+        std::fflush(stdout);
+        CHANREADLINE(1, t);
+    } else if (action == "writeonread") {
+        OPENCHANNEL(2, "ab.txt", 0);
+        CLOSECHANNEL(2);
+        OPENCHANNEL(2, "ab.txt", 1);
+        CHANWRITEU8(2, 1);
+    } else if (action == "leftopen") {
+        // Written but never closed; the end path closes the channel, saves the
+        // settings and the data file.
+        OPENCHANNEL(5, "open.bin", 0);
+        CHANWRITETEXT(5, "kept");
+        RString settings = "game.ini";
+        OPENSETTINGS(settings);
+        PUTSETTING("New", "k", "v");
+        WRITEDATALINE("score.dat", 5, "top");
+        shutdownRuntime();
+        struct stat st;
+        std::printf("open.bin holds %lld bytes after shut-down\n",
+                    ::stat("open.bin", &st) == 0 ? static_cast<long long>(st.st_size) : -1LL);
+        std::fflush(stdout);
+    } else if (action == "shell") {
+        RUNSHELL("echo from the shell", 1, v);
+        std::printf("status %g\n", v);
+    }
+    say("not stopped");
+}
+
+}  // namespace korvane

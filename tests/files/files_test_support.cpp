@@ -1,0 +1,87 @@
+#include "tests/files/files_test_support.h"
+
+#include "runtime/core/spine.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace korvane::filestest {
+
+std::string makeFolder() {
+    char pattern[] = "/tmp/korvane-files-XXXXXX";
+    char* made = ::mkdtemp(pattern);
+    if (made == nullptr) std::abort();
+    return std::filesystem::canonical(made).string();
+}
+
+void removeFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+void writeFile(const std::string& path, const Bytes& content) {
+    writeFile(path, std::string(content.begin(), content.end()));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+Bytes literalStream(const std::string& content) {
+    Bytes out;
+    if (!content.empty()) {
+        out.push_back(static_cast<unsigned char>(17 + content.size()));
+        out.insert(out.end(), content.begin(), content.end());
+    }
+    out.push_back(0x11);
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+void put32(Bytes& out, int32_t value) {
+    auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void putDirectoryAndTrailer(Bytes& out, const std::vector<RawEntry>& entries, int32_t d,
+                            const char* magic) {
+    for (const RawEntry& e : entries) {
+        out.push_back(static_cast<unsigned char>(e.name.size()));
+        out.insert(out.end(), e.name.begin(), e.name.end());
+        put32(out, e.position);
+        put32(out, e.size);
+    }
+    out.push_back(0);
+    out.insert(out.end(), magic, magic + 3);
+    put32(out, d);
+}
+
+}  // namespace korvane::filestest
+
+// The unit tests link the whole runtime, whose entry names the application's
+// main program; they have none of their own.
+namespace korvane {
+void applicationMain() {}
+}  // namespace korvane

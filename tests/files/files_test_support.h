@@ -1,0 +1,52 @@
+// Helpers of the files tests: temporary folders, whole files, hand-made containers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::filestest {
+
+using Bytes = std::vector<unsigned char>;
+
+// A fresh folder under /tmp, removed with everything in it by removeFolder.
+std::string makeFolder();
+void removeFolder(const std::string& path);
+
+void writeFile(const std::string& path, const std::string& content);
+void writeFile(const std::string& path, const Bytes& content);
+std::string readFile(const std::string& path);
+bool exists(const std::string& path);
+
+// An LZO1X stream of literals only (n <= 238 bytes): how the simplest encoder
+// writes content; lets a test lay out exact positions and sizes by hand.
+Bytes literalStream(const std::string& content);
+Bytes bytesOf(const std::string& text);
+
+void put32(Bytes& out, int32_t value);
+
+// A directory entry of a hand-made container.
+struct RawEntry {
+    std::string name;
+    int32_t position;
+    int32_t size;
+};
+// Appends the directory (entries, then the end mark) and the trailer with D.
+void putDirectoryAndTrailer(Bytes& out, const std::vector<RawEntry>& entries, int32_t d,
+                            const char* magic = "sbX");
+
+// Runs stdout capture around f and returns what it printed.
+template <class F>
+std::string captured(F&& f);
+
+}  // namespace korvane::filestest
+
+#include <gtest/gtest.h>
+
+template <class F>
+std::string korvane::filestest::captured(F&& f) {
+    ::testing::internal::CaptureStdout();
+    f();
+    std::fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}

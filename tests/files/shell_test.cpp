@@ -1,0 +1,144 @@
+// RUNSHELL, SYSTEMQUERY and the movie commands.
+#include "runtime/files/shell.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "tests/files/files_test_support.h"
+
+namespace korvane {
+namespace {
+
+using filestest::captured;
+
+// The virtual console's device folder for this process, set before anything
+// reads it.
+const std::string& deviceFolder() {
+    static const std::string folder = [] {
+        std::string f = filestest::makeFolder();
+        ::setenv("GP2X_ROOT", f.c_str(), 1);
+        return f;
+    }();
+    return folder;
+}
+const std::string& forceEarly = deviceFolder();
+
+TEST(RunShell, StatusesOfTheShell) {
+    struct Case {
+        const char* command;
+        double wait;
+        double status;
+    } cases[] = {
+        {"true", 1, 0},
+        {"false", 1, 256},
+        {"exit 3", 1, 768},
+        {"exit 3", 0, 0},  // in the background: the shell itself ends well at once
+    };
+    for (const Case& c : cases) {
+        double status = -99;
+        EXPECT_EQ(RUNSHELL(c.command, c.wait, status), 1.0);
+        EXPECT_EQ(status, c.status) << c.command << " wait " << c.wait;
+    }
+}
+
+TEST(RunShell, WithoutWaitingTheCommandRunsInTheBackground) {
+    std::string folder = filestest::makeFolder();
+    std::string mark = folder + "/mark";
+    double status = -1;
+    // The command waits for a file that only appears after RUNSHELL returned.
+    // " &" goes behind the whole text, so the text is one command.
+    std::string command =
+        "(while [ ! -e " + folder + "/go ]; do sleep 0.05; done; touch " + mark + ")";
+    RUNSHELL(command.c_str(), 0, status);
+    EXPECT_EQ(status, 0.0);
+    EXPECT_FALSE(filestest::exists(mark));
+    filestest::writeFile(folder + "/go", "");
+    for (int i = 0; i < 400 && !filestest::exists(mark); ++i) ::usleep(25000);
+    EXPECT_TRUE(filestest::exists(mark));
+    filestest::removeFolder(folder);
+}
+
+TEST(RunShell, ScreenModeFlagIsClearedWhileTheCommandRunsAndRestored) {
+    static bool flag = true;
+    static int clears = 0;
+    setScreenModeAccess([] { return flag; },
+                        [](bool on) {
+                            if (!on) ++clears;
+                            flag = on;
+                        });
+    double status = 0;
+    RUNSHELL("true", 1, status);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(clears, 1);
+    flag = false;
+    RUNSHELL("true", 1, status);
+    EXPECT_FALSE(flag);
+    setScreenModeAccess(nullptr, nullptr);
+}
+
+TEST(SystemQuery, Keys) {
+    struct Case {
+        const char* key;
+        const char* upper;
+        const char* answer;
+    } cases[] = {
+        {"", "", "LINUX"},
+        {"Device", "DEVICE", "GP2X"},
+        {"x", "X", "NO_DATA"},
+        {"linux", "LINUX", "NO_DATA"},
+    };
+    for (const Case& c : cases) {
+        RString key = c.key;
+        EXPECT_STREQ(SYSTEMQUERY(key).c_text(), c.answer) << c.key;
+        EXPECT_STREQ(key.c_text(), c.upper);
+    }
+    RString key = "time";
+    std::string answer = SYSTEMQUERY(key).c_text();
+    EXPECT_STREQ(key.c_text(), "TIME");
+    EXPECT_TRUE(std::regex_match(
+        answer, std::regex(R"(20\d\d-[1-9]\d?-[1-9]\d? [1-9]?\d:[1-9]?\d:[1-9]?\d)")))
+        << answer;
+}
+
+TEST(SystemQuery, IdentifierComesFromTheSerialMemory) {
+    std::string bus = deviceFolder() + "/dev/i2c-0";
+    ::mkdir((deviceFolder() + "/dev").c_str(), 0755);
+    ::unlink(bus.c_str());
+    ::rmdir(bus.c_str());
+    RString key = "id";
+    std::string ours = SYSTEMQUERY(key).c_text();
+    EXPECT_FALSE(ours.empty());
+    EXPECT_STREQ(key.c_text(), "ID");
+
+    // 24 bytes at most, up to the first zero byte.
+    filestest::writeFile(bus, std::string("0123456789abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_STREQ(SYSTEMQUERY(key).c_text(), "0123456789abcdefghijklmn");
+    filestest::writeFile(bus, std::string("GP2X-F100\0tail", 14));
+    EXPECT_STREQ(SYSTEMQUERY(key).c_text(), "GP2X-F100");
+
+    // A bus that cannot be opened gives the empty text.
+    ::unlink(bus.c_str());
+    ASSERT_EQ(::mkdir(bus.c_str(), 0755), 0);
+    EXPECT_STREQ(SYSTEMQUERY(key).c_text(), "");
+    ::rmdir(bus.c_str());
+}
+
+TEST(Movies, EachPrintsItsLine) {
+    std::string out = captured([] {
+        PLAYMOVIE("intro.avi");
+        LOOPMOVIE("intro.avi");
+        HALTMOVIE();
+    });
+    EXPECT_EQ(out,
+              "PLAYMOVIE + LOOPMOVIE only on Win32\n"
+              "PLAYMOVIE + LOOPMOVIE only on Win32\n"
+              "PLAYMOVIE + LOOPMOVIE only on Win32\n");
+}
+
+}  // namespace
+}  // namespace korvane
