@@ -1,6 +1,8 @@
 // The eight file channels, their typed reads and writes, and the whole-file commands.
 #include "runtime/files/channels.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +74,10 @@ FILE* openForWriting(const char* name) {
 
 // The length of an open file, its position kept at the start.
 uint32_t measure(FILE* f) {
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+        return static_cast<uint32_t>(st.st_size);
+    }
     if (std::fseek(f, 0, SEEK_END) != 0) return 0;
     long end = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);

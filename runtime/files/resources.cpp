@@ -89,6 +89,8 @@ FILE* fopen_case(const char* path, const char* mode) {
     if (std::strchr(mode, 'w') != nullptr) return std::fopen(path, mode);
 
     if (FILE* probe = std::fopen(path, "rb")) {
+        // The probe already is what "rb" asks for; other read modes open anew.
+        if (std::strcmp(mode, "rb") == 0) return probe;
         std::fclose(probe);
         if (FILE* f = std::fopen(path, mode)) return f;
     }

@@ -1,0 +1,257 @@
+// Container extraction against the lzop program on the same data, LISTFILES
+// over 10,000 entries, and typed channel reads against a plain stdio loop.
+#include <benchmark/benchmark.h>
+#include <lzo/lzo1x.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/core/rarray.h"
+#include "runtime/core/runtime_state.h"
+#include "runtime/files/channels.h"
+#include "runtime/files/listing.h"
+#include "runtime/files/resources.h"
+#include "runtime/files/sbx_container.h"
+#include "tools/sbxpack/sbx_writer.h"
+
+extern char** environ;
+
+namespace korvane {
+void applicationMain() {}
+}  // namespace korvane
+
+namespace {
+
+using namespace korvane;
+
+std::string makeFolder(const char* tag) {
+    std::string pattern = std::string("/tmp/korvane-bench-") + tag + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) std::abort();
+    return buffer.data();
+}
+
+void writeFile(const std::string& path, const void* data, size_t n) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(data, 1, n, f) != n) std::abort();
+    std::fclose(f);
+}
+
+// One megabyte that compresses the way program data does: text, tables and noise.
+std::vector<unsigned char> sampleMegabyte() {
+    std::vector<unsigned char> data;
+    std::mt19937 gen(42);
+    while (data.size() < (1u << 20)) {
+        switch (gen() % 3) {
+            case 0: {
+                std::string line = "sprite " + std::to_string(gen() % 1000) + " frame " +
+                                   std::to_string(gen() % 64) + " at " +
+                                   std::to_string(gen() % 320) + "," + std::to_string(gen() % 240) +
+                                   "\n";
+                data.insert(data.end(), line.begin(), line.end());
+                break;
+            }
+            case 1:
+                for (int i = 0; i < 64; ++i) data.push_back(static_cast<unsigned char>(i * 4));
+                break;
+            default:
+                for (int i = 0; i < 48; ++i) data.push_back(static_cast<unsigned char>(gen()));
+        }
+    }
+    data.resize(1u << 20);
+    return data;
+}
+
+struct ExtractionFixture {
+    std::string folder = makeFolder("extract");
+    std::string container = folder + "/data.sbx";
+    std::string lzoFile = folder + "/data.lzo";
+    std::string plain = folder + "/data.bin";
+    std::vector<unsigned char> content = sampleMegabyte();
+    std::vector<unsigned char> block;
+
+    ExtractionFixture() {
+        std::vector<unsigned char> bytes;
+        if (!sbx::buildContainer({{"BENCH1MB.BIN", content}}, false, 0, bytes)) std::abort();
+        writeFile(container, bytes.data(), bytes.size());
+        writeFile(plain, content.data(), content.size());
+        block = sbx::encodeEntryData(content);
+        std::string command = "lzop -9 -f -q -o " + lzoFile + " " + plain;
+        if (std::system(command.c_str()) != 0) std::abort();
+        std::remove(plain.c_str());
+    }
+};
+
+ExtractionFixture& extraction() {
+    static ExtractionFixture f;
+    return f;
+}
+
+// resolve_resource of a 1 MB entry: open the container, read its directory,
+// decompress, write the temporary file.
+void BM_ExtractContainerEntry1MB(benchmark::State& state) {
+    ExtractionFixture& f = extraction();
+    createResourceContainers();
+    USERESOURCES(f.container.c_str(), "");
+    std::string name = f.folder + "/bench1mb.bin";  // no plain file of that name
+    int saved = ::dup(1);
+    FILE* devnull = std::freopen("/dev/null", "w", stdout);  // the case-search lines
+    for (auto _ : state) {
+        RString path;
+        if (!resolve_resource(name.c_str(), path)) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(path);
+    }
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    (void)devnull;
+    destroyResourceContainers();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_ExtractContainerEntry1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The lzop program decompressing the same megabyte (compressed by lzop -9) to a file.
+void BM_LzopDecompress1MB(benchmark::State& state) {
+    ExtractionFixture& f = extraction();
+    std::string out = f.folder + "/lzop.out";
+    for (auto _ : state) {
+        const char* argv[] = {"lzop", "-d", "-f", "-q", "-o", out.c_str(), f.lzoFile.c_str(),
+                              nullptr};
+        pid_t pid;
+        if (::posix_spawnp(&pid, "lzop", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            state.SkipWithError("lzop cannot be started");
+            break;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (status != 0) state.SkipWithError("lzop failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_LzopDecompress1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The decoder alone, in memory.
+void BM_DecodeEntryInMemory1MB(benchmark::State& state) {
+    ExtractionFixture& f = extraction();
+    std::vector<unsigned char> out;
+    for (auto _ : state) {
+        sbx::decodeEntryData(f.block.data(), f.block.size(), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_DecodeEntryInMemory1MB)->Unit(benchmark::kMillisecond);
+
+// LISTFILES over a folder of 10,000 entries: 100 folders, 9,900 files, half of them .wav.
+void BM_ListFiles10000(benchmark::State& state) {
+    static const std::string folder = [] {
+        std::string f = makeFolder("list");
+        for (int i = 0; i < 100; ++i) ::mkdir((f + "/dir" + std::to_string(i)).c_str(), 0755);
+        for (int i = 0; i < 9900; ++i) {
+            std::string name = f + "/file" + std::to_string(i) + (i % 2 ? ".wav" : ".txt");
+            writeFile(name, "", 0);
+        }
+        return f;
+    }();
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr || ::chdir(folder.c_str()) != 0) std::abort();
+    double result = 0;
+    for (auto _ : state) {
+        TextArray names;
+        result = LISTFILES("*.wav", names);
+        benchmark::DoNotOptimize(names.storage());
+    }
+    if (result != 4950 + 65536.0 * 102) state.SkipWithError("wrong count");
+    if (::chdir(here) != 0) std::abort();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+}
+BENCHMARK(BM_ListFiles10000)->Unit(benchmark::kMillisecond);
+
+// 1,000 files of 48 bytes, each read as 29 typed reads: 4 longs, 7 words, 18 bytes.
+const std::string& smallFiles() {
+    static const std::string folder = [] {
+        std::string f = makeFolder("chan");
+        unsigned char data[48];
+        for (int i = 0; i < 1000; ++i) {
+            for (int k = 0; k < 48; ++k) data[k] = static_cast<unsigned char>(i + k);
+            writeFile(f + "/s" + std::to_string(i) + ".wav", data, sizeof data);
+        }
+        return f;
+    }();
+    return folder;
+}
+
+std::vector<std::string> smallFileNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) names.push_back("s" + std::to_string(i) + ".wav");
+    return names;
+}
+
+void BM_ChannelTypedReads1000Files(benchmark::State& state) {
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr || ::chdir(smallFiles().c_str()) != 0) std::abort();
+    std::vector<RString> names;
+    for (const std::string& n : smallFileNames()) names.emplace_back(n.c_str());
+    double sum = 0;
+    for (auto _ : state) {
+        for (const RString& name : names) {
+            OPENCHANNEL(1, name, 1);
+            double v;
+            for (int i = 0; i < 4; ++i) CHANREADU32(1, v), sum += v;
+            for (int i = 0; i < 7; ++i) CHANREADU16(1, v), sum += v;
+            for (int i = 0; i < 18; ++i) CHANREADU8(1, v), sum += v;
+            CLOSECHANNEL(1);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    if (::chdir(here) != 0) std::abort();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+}
+BENCHMARK(BM_ChannelTypedReads1000Files)->Unit(benchmark::kMillisecond);
+
+void BM_StdioTypedReads1000Files(benchmark::State& state) {
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr || ::chdir(smallFiles().c_str()) != 0) std::abort();
+    std::vector<std::string> names = smallFileNames();
+    double sum = 0;
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            FILE* f = std::fopen(name.c_str(), "rb");
+            if (f == nullptr) std::abort();
+            unsigned char b[4];
+            for (int i = 0; i < 4; ++i) {
+                if (std::fread(b, 1, 4, f) != 4) std::abort();
+                sum += static_cast<double>(
+                    static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+            }
+            for (int i = 0; i < 7; ++i) {
+                if (std::fread(b, 1, 2, f) != 2) std::abort();
+                sum += static_cast<double>(b[0] | b[1] << 8);
+            }
+            for (int i = 0; i < 18; ++i) {
+                if (std::fread(b, 1, 1, f) != 1) std::abort();
+                sum += b[0];
+            }
+            std::fclose(f);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    if (::chdir(here) != 0) std::abort();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+}
+BENCHMARK(BM_StdioTypedReads1000Files)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
