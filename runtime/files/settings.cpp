@@ -38,8 +38,10 @@ SettingsSection* findSection(const std::string& name) {
 }
 
 // One line of a settings text, handled into the current section.
-void handleLine(const std::string& raw, SettingsSection& current,
+void handleLine(const std::string& line, SettingsSection& current,
                 std::vector<SettingsSection>& sections) {
+    // A line is a text: it ends at its first zero byte.
+    const std::string raw = line.substr(0, line.find('\0'));
     size_t i = 0;
     while (i < raw.size() && isBlank(raw[i])) ++i;
     if (i == raw.size() || raw[i] == ';') return;

@@ -10,13 +10,12 @@
 
 #include "platform/seam/i2c.h"
 #include "platform/seam/paths.h"
+#include "runtime/core/runtime_state.h"
+#include "runtime/graphics/engine.h"
 
 namespace korvane {
 
 namespace {
-
-ScreenModeGetter getScreenMode = nullptr;
-ScreenModeSetter setScreenMode = nullptr;
 
 // The identifier lives in the serial memory at bus address 0x50, 24 bytes from
 // memory address 0x0020.
@@ -25,20 +24,17 @@ constexpr int kIdentifierBytes = 24;
 
 }  // namespace
 
-void setScreenModeAccess(ScreenModeGetter get, ScreenModeSetter set) {
-    getScreenMode = get;
-    setScreenMode = set;
-}
-
 double RUNSHELL(const RString& command, double wait, double& status) {
-    bool wasSet = getScreenMode != nullptr && getScreenMode();
-    if (setScreenMode != nullptr) setScreenMode(false);
+    // The engine's screen-mode flag is clear while the shell runs.
+    OpenGLZazorade* engine = runtimeState().engine;
+    bool wasSet = engine != nullptr && engine->screenMode != 0;
+    if (engine != nullptr) engine->clearScreenModeFlag();
     RString line = command;
     if (std::trunc(wait) == 0) line += " &";
     std::fflush(nullptr);  // the shell's output follows ours
     int result = std::system(line.c_text());
     status = static_cast<double>(result);
-    if (wasSet && setScreenMode != nullptr) setScreenMode(true);
+    if (wasSet) engine->setScreenModeFlag();
     return 1.0;
 }
 

@@ -21,10 +21,4 @@ void HALTMOVIE();
 // device cannot be opened or a transfer fails.
 RString readDeviceIdentifier();
 
-// The engine's screen-mode flag, cleared while a shell command runs. The graphics
-// engine installs these; without them the flag is taken as clear.
-using ScreenModeGetter = bool (*)();
-using ScreenModeSetter = void (*)(bool);
-void setScreenModeAccess(ScreenModeGetter get, ScreenModeSetter set);
-
 }  // namespace korvane

@@ -59,7 +59,7 @@ TEST_F(Settings, SectionedExample) {
 
 TEST_F(Settings, LineRules) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* section;
         const char* key;
         const char* value;  // nullptr: no entry at all
@@ -77,9 +77,11 @@ TEST_F(Settings, LineRules) {
         {"[x]\n[]\nt=1\n", "x", "t", "1"},
         {";t=1\n", "", "t", nullptr},
         {"t=1\x01\x02", "", "t", "1"},
+        {"t=\x0c\n", "", "t", ""},  // control bytes alone: removed after the test for a value
+        {std::string("t=a\0b\n", 6), "", "t", "a"},  // a line ends at a zero byte
     };
     for (const Case& c : cases) {
-        std::vector<SettingsSection> s = parseSettings(c.text, std::strlen(c.text));
+        std::vector<SettingsSection> s = parseSettings(c.text.data(), c.text.size());
         const std::string* found = nullptr;
         for (const auto& sec : s) {
             if (sec.name != c.section) continue;

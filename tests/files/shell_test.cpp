@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 
+#include "runtime/core/runtime_state.h"
+#include "runtime/graphics/engine.h"
 #include "tests/files/files_test_support.h"
 
 namespace korvane {
@@ -63,22 +65,17 @@ TEST(RunShell, WithoutWaitingTheCommandRunsInTheBackground) {
     filestest::removeFolder(folder);
 }
 
-TEST(RunShell, ScreenModeFlagIsClearedWhileTheCommandRunsAndRestored) {
-    static bool flag = true;
-    static int clears = 0;
-    setScreenModeAccess([] { return flag; },
-                        [](bool on) {
-                            if (!on) ++clears;
-                            flag = on;
-                        });
-    double status = 0;
-    RUNSHELL("true", 1, status);
-    EXPECT_TRUE(flag);
-    EXPECT_EQ(clears, 1);
-    flag = false;
-    RUNSHELL("true", 1, status);
-    EXPECT_FALSE(flag);
-    setScreenModeAccess(nullptr, nullptr);
+TEST(RunShell, ScreenModeFlagComesBackAsItWas) {
+    auto* engine = new OpenGLZazorade();
+    runtimeState().engine = engine;
+    for (uint8_t before : {1, 0}) {
+        engine->screenMode = before;
+        double status = -1;
+        RUNSHELL("true", 1, status);
+        EXPECT_EQ(engine->screenMode, before);
+    }
+    runtimeState().engine = nullptr;
+    delete engine;
 }
 
 TEST(SystemQuery, Keys) {
