@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
 
 namespace korvane::sbx {
 
@@ -106,13 +107,15 @@ bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigne
     if (u > kMaxUncompressed) return false;
     static const int initialised = lzo_init();
     if (initialised != LZO_E_OK) return false;
+    // Decoded into a buffer of U bytes that is not cleared first: a damaged
+    // container's large U then costs no more than the bytes really decoded.
     // One spare byte keeps the buffer non-empty for U = 0.
-    out.resize(static_cast<size_t>(u) + 1);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<size_t>(u) + 1]);
     lzo_uint produced = u;
-    int rc = lzo1x_decompress_safe(data + 4, static_cast<lzo_uint>(size - 4), out.data(), &produced,
-                                   nullptr);
+    int rc = lzo1x_decompress_safe(data + 4, static_cast<lzo_uint>(size - 4), buffer.get(),
+                                   &produced, nullptr);
     if (produced > u) produced = u;
-    out.resize(produced);
+    out.assign(buffer.get(), buffer.get() + produced);
     if (damaged != nullptr) *damaged = rc != LZO_E_OK;
     return true;
 }
