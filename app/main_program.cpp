@@ -1,77 +1,11 @@
-// Wakejingle's main program: set-up, the main loop and the end.
+// Wakejingle's main program; when it returns, the runtime ends the program.
 #include "app/wakejingle.h"
-#include "runtime/core/frame_presentation.h"
 #include "runtime/core/spine.h"
-#include "runtime/files/listing.h"
-#include "runtime/files/resources.h"
-#include "runtime/graphics/text.h"
-#include "runtime/input/input_commands.h"
-
-namespace wakejingle {
-
-State& state() {
-    static State s;
-    return s;
-}
-
-void setUp() {
-    State& s = state();
-    korvane::USERESOURCES("Wakejingle.sbx", "");
-    s.running = 1;
-    s.volume = 0.5;
-    korvane::PRINTCONSOLE("  Wakejingle  \n");
-    korvane::PRINTCONSOLE("-------------------\n");
-    korvane::PRINTCONSOLE("The Wakejingle project\n");
-    korvane::PRINTCONSOLE("wakejingle@example.org\n");
-    korvane::QUITCOMBO(0);  // the volume buttons belong to the application
-    korvane::SCREENMODE(320, 240, 0);
-    korvane::LOADFONTFILE("grafica/FA_bianco.png", kWhiteFont);
-    korvane::LOADFONTFILE("grafica/FA_giallo.png", kYellowFont);
-    korvane::LOADFONTFILE("grafica/FA_rosso.png", kRedFont);
-    korvane::LOADFONTFILE("grafica/FA_verde.png", kGreenFont);
-    korvane::SELECTFONT(kWhiteFont);
-    // Browsing starts one level above the program's own folder.
-    const RString programDir = korvane::CURRENTDIR();
-    korvane::CHANGEDIR("..");
-    s.currentDir = korvane::CURRENTDIR();
-    refreshList();
-    // A start folder that cannot be read lists nothing: browse the program's own.
-    if (s.entryCount == 0 && korvane::CHANGEDIR(programDir) != 0) {
-        s.currentDir = korvane::CURRENTDIR();
-        refreshList();
-    }
-    scanHeaders();
-}
-
-void mainLoopPass() {
-    State& s = state();
-    updateKeyEdges();
-    drawMainFrame();
-    drawList();
-    drawStatusLine();
-    korvane::SELECTFONT(kWhiteFont);
-    korvane::PRESENTFRAME();
-
-    if (keyEdgeOf(kKeyStickUp) == 1) moveUp();
-    if (keyEdgeOf(kKeyStickDown) == 1) moveDown();
-    if (keyEdgeOf(kKeyL) == 2) pageUp();
-    if (keyEdgeOf(kKeyR) == 2) pageDown();
-    if (keyEdgeOf(kKeyA) == 2) s.running = 0;
-    if (keyEdgeOf(kKeyB) == 2) activateSelected();
-    if (keyEdgeOf(kKeyX) == 2) installSelected();
-    if (keyEdgeOf(kKeyY) == 2) showHelp();
-    if (keyEdgeOf(kKeyVolumeUp) == 1) volumeUp();
-    if (keyEdgeOf(kKeyVolumeDown) == 1) volumeDown();
-}
-
-}  // namespace wakejingle
 
 namespace korvane {
 
 void applicationMain() {
-    wakejingle::setUp();
-    while (wakejingle::state().running != 0) wakejingle::mainLoopPass();
-    wakejingle::showCredits();
+    wakejingle::run();
 }
 
 }  // namespace korvane

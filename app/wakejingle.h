@@ -139,8 +139,9 @@ RString shellWord(const RString& text);
 void showHelp();
 void showCredits();
 
-// The main program.
+// The main program: set-up, the main loop until A, the credits.
 void setUp();
 void mainLoopPass();
+void run();
 
 }  // namespace wakejingle

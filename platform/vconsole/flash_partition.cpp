@@ -46,16 +46,33 @@ constexpr int kStallMs = 1500;
 constexpr unsigned char kErasedByte = 0xFF;
 
 // A session is ready once the FIFO is padded; a writer must not connect before that,
-// or its first bytes would come before the padding.
-std::mutex readyMutex;
-std::condition_variable readyChanged;
+// or its first bytes would come before the padding. Each session serves one writer:
+// a caller claims the ready session, and the next caller waits for the next one.
+std::mutex stateMutex;
+std::condition_variable stateChanged;
+uint64_t generation = 0;         // sessions made ready so far
+uint64_t claimedGeneration = 0;  // the session last handed to a writer
 bool sessionReady = false;
+bool sessionPristine = false;  // nothing has reached the ready session yet
 bool drainStopped = false;
 
-void setReady(bool ready) {
-    const std::lock_guard<std::mutex> lock(readyMutex);
-    sessionReady = ready;
-    readyChanged.notify_all();
+void sessionMadeReady() {
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    ++generation;
+    sessionReady = true;
+    sessionPristine = true;
+    stateChanged.notify_all();
+}
+
+void sessionTouched() {
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    sessionPristine = false;
+}
+
+void sessionEnded() {
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    sessionReady = false;
+    stateChanged.notify_all();
 }
 
 void report(const std::string& what) {
@@ -171,6 +188,13 @@ bool runSession(const std::string& fifo, const std::string& image) {
         report("cannot open " + fifo);
         return false;
     }
+    if (pending(first) != 0) {
+        // The writer of a session that ended in an overflow has not gone yet; with
+        // no reader its pending write fails, and it leaves.
+        ::close(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return true;
+    }
     const long capacity = ::fcntl(first, F_SETPIPE_SZ, static_cast<int>(wantedCapacity()));
     const long padding = capacity - kPartitionBytes;
     if (capacity < 0 || padding <= 0 || padding % pageSize() != 0) {
@@ -192,7 +216,7 @@ bool runSession(const std::string& fifo, const std::string& image) {
         return false;
     }
 
-    setReady(true);
+    sessionMadeReady();
     int lastPending = pending(fd);
     auto lastChange = std::chrono::steady_clock::now();
     for (;;) {
@@ -202,6 +226,7 @@ bool runSession(const std::string& fifo, const std::string& image) {
         const int now = pending(fd);
         if ((p.revents & POLLHUP) != 0) {
             // The writer has ended: everything it wrote fits.
+            sessionEnded();
             std::vector<unsigned char> all(static_cast<size_t>(now > 0 ? now : 0));
             all.resize(readAvailable(fd, all.data(), all.size()));
             if (all.size() > static_cast<size_t>(padding)) {
@@ -211,6 +236,7 @@ bool runSession(const std::string& fifo, const std::string& image) {
             break;
         }
         if (now != lastPending) {
+            sessionTouched();
             lastPending = now;
             lastChange = std::chrono::steady_clock::now();
             continue;
@@ -220,15 +246,19 @@ bool runSession(const std::string& fifo, const std::string& image) {
         if (nearlyFull && still > std::chrono::milliseconds(kStallMs)) {
             // The writer waits to write past the end: what fits is kept, and
             // closing the FIFO fails its write.
+            sessionEnded();
             const std::vector<unsigned char> copy = peekAll(fd, capacity);
             if (copy.size() > static_cast<size_t>(padding)) {
                 storeSession(image, copy.data() + padding,
                              copy.size() - static_cast<size_t>(padding));
             }
-            break;
+            ::close(fd);
+            // Give the writer time to see its write fail before a new reader appears.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return true;
         }
     }
-    setReady(false);
+    sessionEnded();
     ::close(fd);
     return true;
 }
@@ -236,9 +266,9 @@ bool runSession(const std::string& fifo, const std::string& image) {
 void drain(std::string fifo, std::string image) {
     while (runSession(fifo, image)) {
     }
-    const std::lock_guard<std::mutex> lock(readyMutex);
+    const std::lock_guard<std::mutex> lock(stateMutex);
     drainStopped = true;
-    readyChanged.notify_all();
+    stateChanged.notify_all();
 }
 
 }  // namespace
@@ -257,10 +287,19 @@ std::string startupSoundPartition() {
             drainStopped = true;
         }
     });
-    // The previous session may still be closing; the next writer waits for a padded FIFO.
-    std::unique_lock<std::mutex> lock(readyMutex);
-    readyChanged.wait_for(lock, std::chrono::seconds(5),
+    std::unique_lock<std::mutex> lock(stateMutex);
+    const auto nextSession = [] { return generation != claimedGeneration || drainStopped; };
+    if (claimedGeneration != 0) {
+        // The last writer's session closes as soon as that writer has gone. One that
+        // never reached the partition (its input could not be read) leaves the
+        // session untouched, and the next writer takes it over.
+        stateChanged.wait_for(lock, std::chrono::milliseconds(300), nextSession);
+        if (!nextSession() && !sessionPristine)
+            stateChanged.wait_for(lock, std::chrono::seconds(5), nextSession);
+    }
+    stateChanged.wait_for(lock, std::chrono::seconds(5),
                           [] { return sessionReady || drainStopped; });
+    claimedGeneration = generation;
     return path;
 }
 
