@@ -111,6 +111,21 @@ void fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
     }
     if (!s.backPixels) return;
     const BlendPixelFunction blend = s.blendPixel;
+    // The two blend functions of this module are applied inline: the same arithmetic
+    // without a call per pixel.
+    if (blend == blendMix || blend == blendAdd) {
+        const bool mix = blend == blendMix;
+        const auto k = static_cast<uint32_t>(mix ? -std::clamp(s.blendLevel, -255, -1)
+                                                 : std::clamp(s.blendLevel, 1, 255));
+        for (int64_t row = 0; row < H; ++row) {
+            uint16_t* p = s.backPixels + (Y + row) * kSurfaceWidth + X;
+            if (mix)
+                for (int64_t i = 0; i < W; ++i) p[i] = mix565(colour, p[i], k);
+            else
+                for (int64_t i = 0; i < W; ++i) p[i] = add565(colour, p[i], k);
+        }
+        return;
+    }
     for (int64_t row = 0; row < H; ++row) {
         uint16_t* p = s.backPixels + (Y + row) * kSurfaceWidth + X;
         int64_t n = W;
