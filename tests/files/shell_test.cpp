@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 
+#include "platform/seam/i2c.h"
+#include "platform/seam/paths.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine.h"
 #include "tests/files/files_test_support.h"
@@ -117,6 +119,20 @@ TEST(SystemQuery, IdentifierComesFromTheSerialMemory) {
     EXPECT_STREQ(SYSTEMQUERY(key).c_text(), "0123456789abcdefghijklmn");
     filestest::writeFile(bus, std::string("GP2X-F100\0tail", 14));
     EXPECT_STREQ(SYSTEMQUERY(key).c_text(), "GP2X-F100");
+
+    // The bus answers at the memory's address only.
+    seam::I2cBus* i2c = seam::i2cOpen(seam::kI2cDevice);
+    ASSERT_NE(i2c, nullptr);
+    uint8_t b = 0;
+    seam::I2cMessage elsewhere{0x51, true, 1, &b};
+    EXPECT_FALSE(seam::i2cTransfer(i2c, &elsewhere, 1));
+    uint8_t address[2] = {0x00, 0x20};
+    seam::I2cMessage at{0x50, false, 2, address};
+    seam::I2cMessage read{0x50, true, 1, &b};
+    seam::I2cMessage both[2] = {at, read};
+    EXPECT_TRUE(seam::i2cTransfer(i2c, both, 2));
+    EXPECT_EQ(b, 'G');
+    seam::i2cClose(i2c);
 
     // A bus that cannot be opened gives the empty text.
     ::unlink(bus.c_str());
