@@ -1,0 +1,157 @@
+#include "tests/app/e2e_support.h"
+
+#include <png.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace wakejingle::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCellWidth = 6;
+constexpr int kCellHeight = 8;
+
+std::string makeFolder(const std::string& pattern) {
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) return std::string();
+    return std::string(buffer.data());
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+uint16_t Picture::rgb565(int x, int y) const {
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+}
+
+Picture readPng(const std::string& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return picture;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return picture;
+    }
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgba = std::move(pixels);
+    return picture;
+}
+
+const Picture& font(const std::string& name) {
+    static std::map<std::string, Picture> fonts;
+    auto it = fonts.find(name);
+    if (it == fonts.end())
+        it =
+            fonts.emplace(name, readPng(std::string(WAKEJINGLE_FONTS) + "/" + name + ".png")).first;
+    return it->second;
+}
+
+bool showsText(const Picture& shot, const std::string& fontName, int x, int y,
+               const std::string& text) {
+    const Picture& f = font(fontName);
+    if (!shot.valid() || !f.valid()) return false;
+    // The font's colour is that of any lit pixel; every glyph is drawn in it.
+    uint16_t colour = 0;
+    for (int i = 0; i < f.width * f.height && colour == 0; ++i) {
+        if (f.opaque(i % f.width, i / f.width)) colour = f.rgb565(i % f.width, i / f.width);
+    }
+    for (size_t k = 0; k < text.size(); ++k) {
+        const int code = static_cast<unsigned char>(text[k]) % 128;
+        const int gx = (code % 16) * kCellWidth;
+        const int gy = (code / 16) * kCellHeight;
+        for (int row = 0; row < kCellHeight; ++row) {
+            for (int col = 0; col < kCellWidth; ++col) {
+                const int sx = x + static_cast<int>(k) * kCellWidth + col;
+                const int sy = y + row;
+                if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) return false;
+                const bool lit = f.opaque(gx + col, gy + row);
+                if (lit != (shot.rgb565(sx, sy) == colour)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool showsCentredText(const Picture& shot, const std::string& fontName, int y,
+                      const std::string& text) {
+    const int x = static_cast<int>((320 - kCellWidth * static_cast<int>(text.size())) * 0.5);
+    return showsText(shot, fontName, x, y, text);
+}
+
+Card::Card(const std::string& rootName, const std::string& pattern) {
+    base = makeFolder(
+        pattern.empty() ? (fs::temp_directory_path() / "wakejingle-e2e-XXXXXX").string() : pattern);
+    root = base + "/" + rootName;
+    device = base + "/gp2x";
+    fs::create_directories(root + "/wakejingle");
+    fs::create_directories(device);
+    program = root + "/wakejingle/Wakejingle.gpe";
+    copyFile(WAKEJINGLE_PROGRAM, program);
+    copyFile(std::string(WAKEJINGLE_CONTAINER), root + "/wakejingle/Wakejingle.sbx");
+}
+
+Card::~Card() {
+    // Folders a test made unreadable are opened up again so they can be removed.
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(
+             base, fs::directory_options::skip_permission_denied, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    korvane::testing::removeTree(base);
+}
+
+void Card::wav(const std::string& relativePath, const std::vector<std::string>& options) const {
+    std::vector<std::string> arguments = options;
+    arguments.push_back(path(relativePath));
+    const auto result = korvane::testing::runProcess(WAVGEN, arguments);
+    if (result.exitStatus != 0) std::fprintf(stderr, "wavgen failed: %s\n", result.output.c_str());
+}
+
+void Card::folder(const std::string& relativePath) const {
+    fs::create_directories(path(relativePath));
+}
+
+korvane::testing::ProcessResult run(const Card& card, const std::string& script, int timeoutSeconds,
+                                    const std::vector<std::string>& wrapper) {
+    const std::string scriptPath = card.base + "/input.txt";
+    std::ofstream(scriptPath) << script;
+    korvane::testing::ProcessOptions options;
+    options.timeoutSeconds = timeoutSeconds;
+    options.workingDirectory = card.base;
+    options.setEnv = {
+        {"_", card.program},         {"SDL_VIDEODRIVER", "dummy"},
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", card.audio()},
+        {"SDL_DISKAUDIODELAY", "0"}, {"GP2X_ROOT", card.device},
+        {"GP2X_INPUT", scriptPath},
+    };
+    if (wrapper.empty()) return korvane::testing::runProcess(card.program, {}, options);
+    std::vector<std::string> arguments(wrapper.begin() + 1, wrapper.end());
+    arguments.push_back(card.program);
+    return korvane::testing::runProcess(wrapper.front(), arguments, options);
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}
+
+}  // namespace wakejingle::e2e

@@ -1,0 +1,459 @@
+// The real Wakejingle, run headless on the virtual console with scripted buttons:
+// what it shows, plays and installs.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/e2e_support.h"
+
+namespace wakejingle::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Builds an input script. Ticks count presented frames, so a button line held for
+// one tick is seen by exactly one key scan of the main loop.
+class Script {
+  public:
+    // The main screen is up well before this tick.
+    explicit Script(uint64_t start = 20) : tick_(start) {}
+    Script& press(const std::string& button) { return hold(button, 1); }
+    // Held for `scans` key scans: the first sees it pressed, the others held.
+    Script& hold(const std::string& button, uint64_t scans) {
+        line(tick_, button);
+        line(tick_ + scans, "-");
+        tick_ += scans + 2;
+        return *this;
+    }
+    Script& snap(const std::string& path) {
+        line(tick_, "snap " + path);
+        tick_ += 2;
+        return *this;
+    }
+    Script& wait(uint64_t ticks) {
+        tick_ += ticks;
+        return *this;
+    }
+    // Leaves with A; the credits are shown at the next tick.
+    Script& quit(const std::string& creditsShot = "") {
+        press("A");
+        // The pass that sees A presents its frame, then the credits present theirs.
+        if (!creditsShot.empty()) line(tick_ - 1, "snap " + creditsShot);
+        return *this;
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    void line(uint64_t tick, const std::string& action) {
+        text_ += std::to_string(tick) + " " + action + "\n";
+    }
+    uint64_t tick_;
+    std::string text_;
+};
+
+bool endsWithWav(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return tail == ".wav";
+}
+
+// The listing as the program makes it: directories, then .wav files, each group in
+// the order the file system gives.
+struct Listing {
+    std::vector<std::string> entries;
+    size_t dirCount = 0;
+    size_t indexOf(const std::string& name) const {
+        return static_cast<size_t>(std::find(entries.begin(), entries.end(), name) -
+                                   entries.begin());
+    }
+};
+
+Listing listingOf(const std::string& folder) {
+    Listing l;
+    std::vector<std::string> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return l;
+    while (const dirent* e = ::readdir(dir)) {
+        struct stat st {};
+        const std::string name = e->d_name;
+        if (::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            l.entries.push_back(name);
+        } else if (endsWithWav(name)) {
+            files.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    l.dirCount = l.entries.size();
+    l.entries.insert(l.entries.end(), files.begin(), files.end());
+    return l;
+}
+
+std::string counter(size_t selected, size_t count) {
+    std::string s = std::to_string(selected);
+    return std::string(s.size() < 3 ? 3 - s.size() : 0, ' ') + s + "/" + std::to_string(count - 1);
+}
+
+// The path line as drawn: brackets round the path, shortened above 45 characters.
+std::string pathLine(std::string path) {
+    if (path.back() != '/') path += '/';
+    if (path.size() > 45) path = path.substr(0, 20) + ".." + path.substr(path.size() - 20);
+    return "[" + path + "]";
+}
+
+// The bar's row: the one whose right end has the selection colour.
+int barRow(const Picture& shot) {
+    constexpr uint16_t kBar = (150 >> 3) << 11;
+    for (int row = 0; row < 19; ++row) {
+        if (shot.rgb565(305, 18 + 10 * row + 4) == kBar) return row;
+    }
+    return -1;
+}
+
+std::string rowName(const Listing& l, size_t i) {
+    return l.entries[i].substr(0, 20);
+}
+std::string rowFont(const Listing& l, size_t i) {
+    return i < l.dirCount ? "FA_bianco" : "FA_verde";
+}
+
+void expectCleanExit(const korvane::testing::ProcessResult& r) {
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_NE(r.output.find("shutdown\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("exit\n"), std::string::npos) << r.output;
+}
+
+// Holds the stick down until the selection reaches entry `index` from entry 0.
+Script& selectEntry(Script& s, size_t index) {
+    if (index > 0) s.hold("DOWN", index + 1);
+    return s;
+}
+
+TEST(Wakejingle, FirstScreenMatchesTheReferenceAndACreditsEndTheRun) {
+    // The card lies in memory (tmpfs), which lists "." and ".." first and then the
+    // program folder, the only other folder: the listing has one order everywhere.
+    // The path is longer than 45 characters, and its random part falls in the
+    // middle that the path line leaves out, so the screen is the same every run.
+    struct statfs fsInfo {};
+    if (::statfs("/dev/shm", &fsInfo) != 0 || fsInfo.f_type != TMPFS_MAGIC) {
+        GTEST_SKIP() << "needs /dev/shm on tmpfs for a listing in a known order";
+    }
+    Card card("the-reference-card", "/dev/shm/wakejingle-e2e-XXXXXX");
+    card.wav("jingle.wav", {"--rate", "22050", "--seconds", "0.5"});
+    Script s;
+    s.snap(card.shot("first")).quit(card.shot("credits"));
+    const auto result = run(card, s.text());
+    expectCleanExit(result);
+
+    const Picture shot = readPng(card.shot("first"));
+    ASSERT_TRUE(shot.valid()) << result.output;
+    if (std::getenv("WAKEJINGLE_UPDATE_REFERENCE") != nullptr) {
+        // Deliberate changes of the screen: write the new reference, then review it.
+        fs::copy_file(card.shot("first"), WAKEJINGLE_REFERENCE_SCREEN,
+                      fs::copy_options::overwrite_existing);
+    }
+    const Picture reference = readPng(WAKEJINGLE_REFERENCE_SCREEN);
+    ASSERT_TRUE(reference.valid());
+    ASSERT_EQ(shot.width, reference.width);
+    ASSERT_EQ(shot.height, reference.height);
+    int differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.rgb565(x, y) != reference.rgb565(x, y)) {
+                if (differing++ == 0) firstX = x, firstY = y;
+            }
+        }
+    }
+    // The shot is kept by the card until the test ends; on a failure, look at both.
+    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY
+                            << "); the shot is " << card.shot("first");
+    // The parts of the reference that matter, read back as text.
+    EXPECT_TRUE(
+        showsText(shot, "FA_bianco", 12, 0, "[/dev/shm/wakejingle-../the-reference-card/]"));
+    EXPECT_TRUE(showsText(shot, "FA_verde", 10, 48, "jingle.wav"));
+    EXPECT_TRUE(showsText(shot, "FA_verde", 136, 48, "  21"));
+    EXPECT_TRUE(showsText(shot, "FA_giallo", 216, 224, "  0/3"));
+    EXPECT_TRUE(showsText(shot, "FA_giallo", 262, 224, "vol[ 50]"));
+
+    const Picture credits = readPng(card.shot("credits"));
+    EXPECT_TRUE(showsText(credits, "FA_giallo", 0, 0, " Wakejingle v.1.01"));
+    EXPECT_TRUE(showsText(credits, "FA_giallo", 0, 80, "   Wrote with Korvane!  "));
+}
+
+TEST(Wakejingle, AStickTapSeenByOneScanMovesNothingAndAHeldStickMoves) {
+    Card card;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) card.wav(name, {"--seconds", "0.1"});
+    Script s;
+    s.snap(card.shot("before")).press("DOWN").snap(card.shot("tap"));
+    s.hold("DOWN", 4).snap(card.shot("held"));  // pressed, then held for three scans
+    s.hold("UP", 2).snap(card.shot("up"));
+    s.quit();
+    expectCleanExit(run(card, s.text()));
+
+    const Picture before = readPng(card.shot("before"));
+    const Picture tap = readPng(card.shot("tap"));
+    ASSERT_TRUE(before.valid() && tap.valid());
+    EXPECT_EQ(before.rgba, tap.rgba);
+    EXPECT_TRUE(showsText(tap, "FA_giallo", 216, 224, "  0/5"));
+    const Picture held = readPng(card.shot("held"));
+    EXPECT_TRUE(showsText(held, "FA_giallo", 216, 224, "  3/5"));
+    EXPECT_EQ(barRow(held), 3);
+    EXPECT_TRUE(showsText(readPng(card.shot("up")), "FA_giallo", 216, 224, "  2/5"));
+}
+
+TEST(Wakejingle, StickWrapsAroundBothEnds) {
+    Card card;
+    card.wav("only.wav", {"--seconds", "0.1"});
+    Script s;
+    s.hold("UP", 2).snap(card.shot("last")).hold("DOWN", 2).snap(card.shot("first")).quit();
+    expectCleanExit(run(card, s.text()));
+    EXPECT_TRUE(showsText(readPng(card.shot("last")), "FA_giallo", 216, 224, "  3/3"));
+    EXPECT_TRUE(showsText(readPng(card.shot("first")), "FA_giallo", 216, 224, "  0/3"));
+}
+
+TEST(Wakejingle, ShoulderButtonsWithFortyEntries) {
+    Card card;
+    for (int i = 0; i < 37; ++i)
+        card.wav("tune" + std::to_string(100 + i) + ".wav", {"--seconds", "0.02"});
+    const Listing l = listingOf(card.root);
+    ASSERT_EQ(l.entries.size(), 40u);
+    Script s;
+    s.press("R").press("R").hold("UP", 7).snap(card.shot("at30"));  // 18, 36, then six rows up
+    s.press("L").snap(card.shot("at12"));
+    s.press("R").press("R").snap(card.shot("at39"));  // 12 + 18 = 30; 30 is not below 21, so 39
+    s.quit();
+    expectCleanExit(run(card, s.text()));
+
+    const Picture at30 = readPng(card.shot("at30"));
+    EXPECT_TRUE(showsText(at30, "FA_giallo", 216, 224, " 30/39"));
+    EXPECT_EQ(barRow(at30), 18);
+    EXPECT_TRUE(showsText(at30, rowFont(l, 12), 10, 18, rowName(l, 12)));
+    EXPECT_TRUE(showsText(at30, rowFont(l, 30), 10, 198, rowName(l, 30)));
+    EXPECT_TRUE(showsText(at30, "FA_giallo", 10, 224, l.entries[30]));
+
+    const Picture at12 = readPng(card.shot("at12"));
+    EXPECT_TRUE(showsText(at12, "FA_giallo", 216, 224, " 12/39"));
+    EXPECT_EQ(barRow(at12), 12);
+    EXPECT_TRUE(showsText(at12, rowFont(l, 0), 10, 18, rowName(l, 0)));
+    EXPECT_TRUE(showsText(at12, rowFont(l, 18), 10, 198, rowName(l, 18)));
+
+    const Picture at39 = readPng(card.shot("at39"));
+    EXPECT_TRUE(showsText(at39, "FA_giallo", 216, 224, " 39/39"));
+    EXPECT_TRUE(showsText(at39, rowFont(l, 39), 10, 198, rowName(l, 39)));
+}
+
+TEST(Wakejingle, BEntersAFolderAndDotListsItAgain) {
+    Card card;
+    card.folder("music");
+    card.wav("music/one.wav", {"--seconds", "0.1"});
+    card.wav("music/two.wav", {"--seconds", "0.1"});
+    card.wav("top.wav", {"--seconds", "0.1"});
+    const Listing top = listingOf(card.root);
+    const Listing music = listingOf(card.path("music"));
+    Script s;
+    selectEntry(s, top.indexOf("music")).press("B").snap(card.shot("music"));
+    selectEntry(s, music.indexOf(".")).press("B").snap(card.shot("dot"));
+    selectEntry(s, music.indexOf("..")).press("B").snap(card.shot("back"));
+    s.quit();
+    expectCleanExit(run(card, s.text()));
+
+    const std::string musicPath = fs::canonical(card.path("music")).string();
+    const Picture inMusic = readPng(card.shot("music"));
+    EXPECT_TRUE(showsText(inMusic, "FA_bianco", 12, 0, pathLine(musicPath)));
+    EXPECT_TRUE(showsText(inMusic, "FA_giallo", 216, 224, "  0/3"));
+    EXPECT_TRUE(showsText(inMusic, "FA_verde", 10,
+                          18 + 10 * static_cast<int>(music.indexOf("one.wav")), "one.wav"));
+    const Picture dot = readPng(card.shot("dot"));
+    EXPECT_TRUE(showsText(dot, "FA_bianco", 12, 0, pathLine(musicPath)));
+    EXPECT_TRUE(showsText(dot, "FA_giallo", 216, 224, "  0/3"));
+    const Picture back = readPng(card.shot("back"));
+    EXPECT_TRUE(showsText(back, "FA_bianco", 12, 0, pathLine(fs::canonical(card.root).string())));
+    EXPECT_TRUE(
+        showsText(back, "FA_giallo", 216, 224, "  0/" + std::to_string(top.entries.size() - 1)));
+}
+
+TEST(Wakejingle, BOnAFilePlaysItsSamples) {
+    Card card;
+    card.wav("tone.wav",
+             {"--rate", "44100", "--channels", "2", "--seconds", "0.4", "--tune", "chime"});
+    Script s;
+    selectEntry(s, 3).press("B").wait(90).quit();
+    expectCleanExit(run(card, s.text()));
+
+    // The file's 16-bit samples after its 44-byte header; the mixer plays them at
+    // the default volume, half of full: each sample times 64 / 128.
+    const std::vector<uint8_t> file = readFile(card.path("tone.wav"));
+    const std::vector<uint8_t> out = readFile(card.audio());
+    ASSERT_GT(file.size(), 44u);
+    auto sample = [](const std::vector<uint8_t>& b, size_t i) {
+        return static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+    };
+    std::vector<int> expected;
+    for (size_t i = 0; 44 + 2 * i + 1 < file.size(); ++i) {
+        const int16_t v = static_cast<int16_t>(file[44 + 2 * i] | (file[44 + 2 * i + 1] << 8));
+        expected.push_back(v * 64 / 128);
+    }
+    const size_t firstSound = static_cast<size_t>(
+        std::find_if(expected.begin(), expected.end(), [](int v) { return v != 0; }) -
+        expected.begin());
+    ASSERT_LT(firstSound, expected.size());
+    size_t start = 0;
+    const size_t outSamples = out.size() / 2;
+    while (start < outSamples && sample(out, start) == 0) ++start;
+    ASSERT_LT(start, outSamples) << "the audio output holds only silence";
+    ASSERT_GE(outSamples - start, expected.size() - firstSound) << "the sound was cut short";
+    int mismatches = 0;
+    for (size_t i = firstSound; i < expected.size(); ++i) {
+        if (std::abs(sample(out, start + i - firstSound) - expected[i]) > 1) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Wakejingle, VolumeHeldUpReaches100AndDownReaches0) {
+    Card card;
+    Script s;
+    s.hold("VOLUP", 60).snap(card.shot("up")).hold("VOLDOWN", 110).snap(card.shot("down")).quit();
+    expectCleanExit(run(card, s.text()));
+    EXPECT_TRUE(showsText(readPng(card.shot("up")), "FA_giallo", 262, 224, "vol[100]"));
+    EXPECT_TRUE(showsText(readPng(card.shot("down")), "FA_giallo", 262, 224, "vol[  0]"));
+}
+
+TEST(Wakejingle, XInstallsTheFileOnTheStartupSoundPartition) {
+    Card card;
+    card.wav("pick.wav", {"--rate", "22050", "--seconds", "1.0", "--tune", "fall"});
+    Script s;
+    selectEntry(s, 3)
+        .press("X")
+        .wait(5)
+        .snap(card.shot("message"))
+        .press("B")
+        .snap(card.shot("after"))
+        .quit();
+    expectCleanExit(run(card, s.text()));
+
+    const Picture message = readPng(card.shot("message"));
+    EXPECT_TRUE(showsText(message, "FA_bianco", 72, 96, "Execute"));
+    EXPECT_TRUE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-0"));
+    EXPECT_TRUE(showsCentredText(message, "FA_bianco", 124, "Press B to continue"));
+    EXPECT_TRUE(showsText(readPng(card.shot("after")), "FA_giallo", 10, 224, "pick.wav"));
+
+    const std::vector<uint8_t> file = readFile(card.path("pick.wav"));
+    const std::vector<uint8_t> image = readFile(card.flashImage());
+    ASSERT_EQ(image.size(), 393216u);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), image.begin()));
+    EXPECT_EQ(image[file.size()], 0xFF);  // the rest of the partition is untouched
+}
+
+TEST(Wakejingle, AFileLargerThanThePartitionShowsANonZeroStatus) {
+    Card card;
+    card.wav("huge.wav", {"--rate", "44100", "--channels", "2", "--bytes", "400000"});
+    Script s;
+    selectEntry(s, 3).press("X").wait(5).snap(card.shot("message")).press("B").quit();
+    expectCleanExit(run(card, s.text()));
+
+    const Picture message = readPng(card.shot("message"));
+    EXPECT_FALSE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-0"));
+    // dd ends on the failed write with SIGPIPE: the shell reports 128 + 13.
+    EXPECT_TRUE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-36096") ||
+                showsCentredText(message, "FA_bianco", 108, "WAV file copied-13") ||
+                showsCentredText(message, "FA_bianco", 108, "WAV file copied-256"));
+    const std::vector<uint8_t> file = readFile(card.path("huge.wav"));
+    const std::vector<uint8_t> image = readFile(card.flashImage());
+    ASSERT_EQ(image.size(), 393216u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin()));  // as much as fitted
+}
+
+TEST(Wakejingle, AnyFileNameIsCopiedAsThatOneFileAndNothingElseRuns) {
+    const std::string nasty =
+        "-x $(touch pwned1) `touch pwned2`; touch pwned3 'q' \"d\" & $HOME.wav";
+    Card card;
+    card.wav(nasty, {"--rate", "8000", "--bits", "8", "--seconds", "0.3"});
+    Script s;
+    selectEntry(s, 3).press("X").wait(5).snap(card.shot("message")).press("B").quit();
+    expectCleanExit(run(card, s.text()));
+
+    EXPECT_TRUE(
+        showsCentredText(readPng(card.shot("message")), "FA_bianco", 108, "WAV file copied-0"));
+    const std::vector<uint8_t> file = readFile(card.path(nasty));
+    const std::vector<uint8_t> image = readFile(card.flashImage());
+    ASSERT_GT(file.size(), 44u);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), image.begin()));
+    for (const auto& entry : fs::recursive_directory_iterator(card.base)) {
+        EXPECT_EQ(entry.path().filename().string().rfind("pwned", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+TEST(Wakejingle, HelpScreenShowsTheKeysAndBClosesIt) {
+    Card card;
+    Script s;
+    s.snap(card.shot("main"))
+        .press("Y")
+        .wait(3)
+        .snap(card.shot("help"))
+        .press("B")
+        .snap(card.shot("closed"));
+    s.quit();
+    expectCleanExit(run(card, s.text()));
+
+    const Picture help = readPng(card.shot("help"));
+    EXPECT_TRUE(showsText(help, "FA_bianco", 30, 8, "Keys Info"));
+    EXPECT_TRUE(
+        showsText(help, "FA_bianco", 31, 30, "GP2X startup sound.Listens,view and finally"));
+    EXPECT_TRUE(
+        showsText(help, "FA_bianco", 31, 70, "-------------------------------------------"));
+    EXPECT_TRUE(showsText(help, "FA_bianco", 38, 80, "        Joy Up: Cursor up 1 row"));
+    EXPECT_TRUE(showsText(help, "FA_bianco", 38, 170, "      Y button: This help :-)"));
+    EXPECT_TRUE(showsCentredText(help, "FA_bianco", 204, "Press B to continue"));
+    EXPECT_EQ(readPng(card.shot("closed")).rgba, readPng(card.shot("main")).rgba);
+}
+
+TEST(Wakejingle, AShortWavFileAndAnUnreadableFolderDoNotEndTheProgram) {
+    Card card;
+    card.wav("short.wav", {"--bytes", "40"});
+    card.folder("locked");
+    card.wav("locked/inside.wav", {"--seconds", "0.1"});
+    fs::permissions(card.path("locked"),
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    std::vector<std::string> wrapper;
+    if (::geteuid() == 0) {
+        // Root reads any folder; the program runs without that power.
+        wrapper = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+        if (::access(wrapper[0].c_str(), X_OK) != 0)
+            GTEST_SKIP() << "needs setpriv to run without root's powers";
+    }
+    const Listing l = listingOf(card.root);
+    Script s;
+    s.snap(card.shot("start"));
+    selectEntry(s, l.indexOf("locked"))
+        .press("B")
+        .snap(card.shot("refused"))
+        .quit(card.shot("credits"));
+    const auto result = run(card, s.text(), 120, wrapper);
+    expectCleanExit(result);
+
+    const Picture start = readPng(card.shot("start"));
+    ASSERT_TRUE(start.valid()) << "the program ended before its first screen\n" << result.output;
+    const int shortRow = static_cast<int>(l.indexOf("short.wav"));
+    EXPECT_TRUE(showsText(start, "FA_verde", 10, 18 + 10 * shortRow, "short.wav"));
+    const Picture refused = readPng(card.shot("refused"));
+    ASSERT_TRUE(refused.valid()) << "the program ended when entering the folder\n" << result.output;
+    EXPECT_TRUE(
+        showsText(refused, "FA_bianco", 12, 0, pathLine(fs::canonical(card.root).string())));
+    EXPECT_TRUE(showsText(refused, "FA_giallo", 216, 224, counter(0, l.entries.size())));
+    EXPECT_TRUE(showsText(readPng(card.shot("credits")), "FA_giallo", 0, 0, " Wakejingle v.1.01"));
+}
+
+}  // namespace
+}  // namespace wakejingle::e2e
