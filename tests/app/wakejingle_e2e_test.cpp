@@ -364,10 +364,10 @@ TEST(Wakejingle, AFileLargerThanThePartitionShowsANonZeroStatus) {
 
     const Picture message = readPng(card.shot("message"));
     EXPECT_FALSE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-0"));
-    // dd ends on the failed write with SIGPIPE: the shell reports 128 + 13.
+    // dd dies of SIGPIPE on its failed write: the shell reports 128 + 13 (a shell
+    // that runs dd in its own place reports the signal itself).
     EXPECT_TRUE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-36096") ||
-                showsCentredText(message, "FA_bianco", 108, "WAV file copied-13") ||
-                showsCentredText(message, "FA_bianco", 108, "WAV file copied-256"));
+                showsCentredText(message, "FA_bianco", 108, "WAV file copied-13"));
     const std::vector<uint8_t> file = readFile(card.path("huge.wav"));
     const std::vector<uint8_t> image = readFile(card.flashImage());
     ASSERT_EQ(image.size(), 393216u);
