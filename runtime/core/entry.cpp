@@ -1,4 +1,6 @@
 // Process entry: the arguments, each followed by one space, form the command line.
+#include <cstdio>
+
 #include "runtime/core/rstring.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/spine.h"
@@ -20,6 +22,9 @@ void runtimeMain(const char* commandLine) {
 }  // namespace korvane
 
 int main(int argc, char** argv) {
+    // Progress and diagnostic lines reach a log or a pipe line by line, so a
+    // program that is killed has still said how far it got.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     korvane::RString commandLine;
     for (int i = 0; i < argc; ++i) {
         commandLine += argv[i];
