@@ -1,0 +1,70 @@
+// CPU use of Wakejingle while its main screen sits idle on the virtual console: the
+// real program runs headless on the demo card, and its CPU time is read from
+// /proc between two moments of the idle screen. Prints the figure (goal: under 5%
+// of one core).
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// utime + stime of a process, in seconds.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+    double utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+int main() {
+    char folder[] = "/tmp/wakejingle-idle-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return 1;
+    const std::string script = std::string(folder) + "/input.txt";
+    std::ofstream(script) << "1200 A\n1201 -\n";  // about 20 s of the idle main screen
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("_", WAKEJINGLE_PROGRAM, 1);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("GP2X_ROOT", (std::string(folder) + "/gp2x").c_str(), 1);
+        ::setenv("GP2X_INPUT", script.c_str(), 1);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
+        ::execl(WAKEJINGLE_PROGRAM, WAKEJINGLE_PROGRAM, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    using namespace std::chrono;
+    std::this_thread::sleep_for(seconds(3));  // start-up and the first listing
+    const double cpu0 = cpuSeconds(pid);
+    const auto t0 = steady_clock::now();
+    std::this_thread::sleep_for(seconds(10));
+    const double cpu1 = cpuSeconds(pid);
+    const double wall = duration<double>(steady_clock::now() - t0).count();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::system((std::string("rm -rf ") + folder).c_str());
+    if (cpu0 < 0 || cpu1 < 0) {
+        std::fprintf(stderr, "idle_cpu: the program did not run\n");
+        return 1;
+    }
+    const double percent = 100.0 * (cpu1 - cpu0) / wall;
+    std::printf("idle main screen: CPU %.3f s in %.2f s = %.2f%% of one core (goal < 5%%)\n",
+                cpu1 - cpu0, wall, percent);
+    return 0;
+}
