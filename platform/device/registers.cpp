@@ -1,5 +1,6 @@
 // The display and blitter registers, mapped from /dev/mem and reached through
-// volatile accesses so that every read and write happens, in order.
+// volatile accesses so that every read and write happens, in order. The run
+// register is a store like the others: the engine starts itself.
 #include "platform/seam/registers.h"
 #include "platform/seam/memory.h"
 
@@ -7,7 +8,6 @@ namespace korvane::seam {
 
 namespace {
 volatile uint16_t* display = nullptr;
-volatile uint32_t* blitter = nullptr;
 }  // namespace
 
 void* mapDisplayRegisters() {
@@ -18,7 +18,7 @@ void* mapDisplayRegisters() {
 
 void* mapBlitterRegisters() {
     void* p = mapPhysical(kBlitterRegistersPhysical, kBlitterRegistersSize);
-    blitter = static_cast<volatile uint32_t*>(p);
+    detail::blitterWindow = static_cast<volatile uint32_t*>(p);
     return p;
 }
 
@@ -30,12 +30,9 @@ void writeDisplayRegister(uint32_t offset, uint16_t value) {
     if (display != nullptr && offset < kDisplayRegistersSize) display[offset >> 1] = value;
 }
 
-uint32_t readBlitterRegister(uint32_t offset) {
-    return blitter != nullptr && offset < kBlitterRegistersSize ? blitter[offset >> 2] : 0;
-}
-
-void writeBlitterRegister(uint32_t offset, uint32_t value) {
-    if (blitter != nullptr && offset < kBlitterRegistersSize) blitter[offset >> 2] = value;
+void startBlitter(uint32_t value) {
+    volatile uint32_t* window = detail::blitterWindow;
+    if (window != nullptr) window[kBlitterRunRegister >> 2] = value;
 }
 
 }  // namespace korvane::seam

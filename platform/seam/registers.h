@@ -1,7 +1,7 @@
 // The display controller's 16-bit registers and the blitter's 32-bit registers.
 //
-// Register accesses are not memory accesses: every read and write reaches the
-// hardware, in program order. Writes have effects: writing 1 to the blitter's run
+// Register accesses are volatile: every read and write reaches the hardware, in
+// program order. Writes have effects: writing 1 to the blitter's run
 // register (0x34) starts the programmed operation; writing the frame-address
 // registers changes the buffer the display shows.
 #pragma once
@@ -28,9 +28,35 @@ void* mapBlitterRegisters();
 uint16_t readDisplayRegister(uint32_t offset);
 void writeDisplayRegister(uint32_t offset, uint16_t value);
 
+// The blitter's 32-bit registers are plain memory on both backends (the mapped
+// window on the console, an array on the virtual console): a write is one store.
+// Only the run register (0x34) is more: writing it goes through startBlitter,
+// which on the virtual console executes the programmed operation.
+inline constexpr uint32_t kBlitterRunRegister = 0x34u;
+
+namespace detail {
+// The mapped blitter window; null until mapBlitterRegisters succeeds.
+inline volatile uint32_t* blitterWindow = nullptr;
+}  // namespace detail
+
+// Writes the run register (the backend's own: a store, or the emulated engine).
+void startBlitter(uint32_t value);
+
 // 32-bit blitter registers by byte offset (multiple of 4, below 0x100). Accesses
 // before the window is mapped read 0 and write nothing.
-uint32_t readBlitterRegister(uint32_t offset);
-void writeBlitterRegister(uint32_t offset, uint32_t value);
+inline uint32_t readBlitterRegister(uint32_t offset) {
+    volatile uint32_t* window = detail::blitterWindow;
+    return window != nullptr && offset < kBlitterRegistersSize ? window[offset >> 2] : 0;
+}
+
+inline void writeBlitterRegister(uint32_t offset, uint32_t value) {
+    volatile uint32_t* window = detail::blitterWindow;
+    if (window == nullptr || offset >= kBlitterRegistersSize) return;
+    if ((offset & ~3u) == kBlitterRunRegister) {
+        startBlitter(value);
+    } else {
+        window[offset >> 2] = value;
+    }
+}
 
 }  // namespace korvane::seam

@@ -6,6 +6,10 @@
 
 #include "platform/vconsole/memory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvane::vconsole {
 
 namespace {
@@ -36,6 +40,7 @@ constexpr uint32_t kOpTransparent = 0x800;
 
 uint32_t registers[0x100 / 4];
 uint64_t operations = 0;
+uint8_t* memory = nullptr;  // the emulated memory, from the first mapping of the window
 
 void refuse(const char* why) {
     static int reported = 0;
@@ -79,15 +84,140 @@ bool ropUsesSource(uint8_t rop) {
     return ((rop >> 2) & 0x33) != (rop & 0x33);
 }
 
-void execute() {
-    ++operations;
-    const uint32_t op = registers[kOperation];
-    const uint8_t rop = static_cast<uint8_t>(op & 0xFF);
-    const uint32_t w = registers[kSize] & 0xFFFF;
-    const uint32_t h = registers[kSize] >> 16;
-    if (w == 0 || h == 0) return;
-    if (rop == 0xAA) return;  // the destination stays as it is
+// ---- Copies between separate regions ----
+// The common case of the engine: a source copy (raster operation 0xCC) from one
+// region of memory to another. With no overlap the visiting order cannot show,
+// so rows are moved as blocks. Short rows (the 6-pixel glyphs of text) move as one
+// 16-byte vector per row: the lanes past the row are read and written back
+// unchanged, so each row start needs 16 bytes of memory.
+constexpr uint64_t kVectorBytes = 16;
 
+#if defined(__SSE2__)
+inline __m128i loadVector(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void storeVector(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+// s where write is set, d elsewhere.
+inline __m128i select(__m128i write, __m128i s, __m128i d) {
+    return _mm_xor_si128(d, _mm_and_si128(_mm_xor_si128(s, d), write));
+}
+
+// One short row: the source pixels in the lanes of write (the row's lanes, less
+// the keyed pixels) replace the destination's.
+template <bool kKeyed>
+inline void shortRow(uint8_t* d, const uint8_t* s, __m128i lanes, __m128i key) {
+    const __m128i sv = loadVector(s);
+    const __m128i write = kKeyed ? _mm_andnot_si128(_mm_cmpeq_epi16(sv, key), lanes) : lanes;
+    storeVector(d, select(write, sv, loadVector(d)));
+}
+
+// Rows of at most eight pixels, two rows a step. Offsets rather than moving
+// pointers, so that no address past the last row is formed.
+template <bool kKeyed>
+void shortRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w, uint32_t h,
+               uint16_t key) {
+    const __m128i lanes = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(w)),
+                                          _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
+    size_t dAt = 0, sAt = 0;
+    if ((h & 1) != 0) {
+        shortRow<kKeyed>(d, s, lanes, k);
+        dAt = dStride;
+        sAt = sStride;
+    }
+    for (h /= 2; h != 0; --h) {
+        shortRow<kKeyed>(d + dAt, s + sAt, lanes, k);
+        shortRow<kKeyed>(d + dAt + dStride, s + sAt + sStride, lanes, k);
+        dAt += 2 * dStride;
+        sAt += 2 * sStride;
+    }
+}
+
+// Keyed rows of eight pixels or more: whole vectors, the last one overlapping the
+// one before it (rewriting a pixel from the same source gives the same result).
+void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w,
+                   uint32_t h, uint16_t key) {
+    const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
+    const size_t last = static_cast<size_t>(w) * 2 - kVectorBytes;
+    for (size_t dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
+        for (size_t x = 0;; x += kVectorBytes) {
+            if (x > last) x = last;
+            const __m128i sv = loadVector(s + sAt + x);
+            uint8_t* dp = d + dAt + x;
+            storeVector(dp, select(_mm_cmpeq_epi16(sv, k), loadVector(dp), sv));
+            if (x == last) break;
+        }
+    }
+}
+#else
+template <bool kKeyed>
+void shortRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w, uint32_t h,
+               uint16_t key) {
+    for (size_t dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
+        auto* dp = reinterpret_cast<uint16_t*>(d + dAt);
+        const auto* sp = reinterpret_cast<const uint16_t*>(s + sAt);
+        for (uint32_t x = 0; x < w; ++x)
+            if (!kKeyed || sp[x] != key) dp[x] = sp[x];
+    }
+}
+void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w,
+                   uint32_t h, uint16_t key) {
+    shortRows<true>(d, dStride, s, sStride, w, h, key);
+}
+#endif
+
+// The source copy between separate regions. Returns false (having done nothing)
+// when the operation needs the general path.
+bool copySeparate(uint32_t op, uint32_t w, uint32_t h) {
+    constexpr uint32_t kSourceOn = kCtrl16Bit | kSrcEnable | kSrcFromMemory;
+    const uint32_t dstControl = registers[kDstControl];
+    const uint32_t srcControl = registers[kSrcControl];
+    if ((dstControl & kCtrl16Bit) == 0 || (srcControl & kSourceOn) != kSourceOn) return false;
+    if (memory == nullptr) return false;
+    // Strides and offsets unsigned: a negative stride, or an address below memory,
+    // reaches far past memory (and the general path handles it), except for a
+    // single row, where the stride is never used.
+    uint64_t dStride = registers[kDstStride], sStride = registers[kSrcStride];
+    const uint64_t rowBytes = static_cast<uint64_t>(w) * 2;
+    // Destination rows that overlap each other would show the visiting order.
+    if (dStride < rowBytes && h > 1) return false;
+    if (h == 1) dStride = sStride = 0;
+    const uint64_t d =
+        uint64_t{registers[kDstAddress] - kUpperPhysical} + (dstControl & kCtrlOffsetMask) / 8;
+    const uint64_t s =
+        uint64_t{registers[kSrcAddress] - kUpperPhysical} + (srcControl & kCtrlOffsetMask) / 8;
+    const uint64_t dLast = d + dStride * (h - 1);
+    const uint64_t sLast = s + sStride * (h - 1);
+    const uint64_t reach = std::max(rowBytes, kVectorBytes);
+    if (dLast + reach > kUpperBytes || sLast + reach > kUpperBytes) return false;
+    if (dLast + rowBytes > s && sLast + rowBytes > d) return false;  // the regions overlap
+
+    uint8_t* const dp = memory + d;
+    const uint8_t* const sp = memory + s;
+    const auto key = static_cast<uint16_t>(op >> 16);
+    if ((op & kOpTransparent) != 0) {
+        if (w <= 8) {
+            shortRows<true>(dp, dStride, sp, sStride, w, h, key);
+        } else {
+            keyedLongRows(dp, dStride, sp, sStride, w, h, key);
+        }
+    } else if (w <= 8) {
+        shortRows<false>(dp, dStride, sp, sStride, w, h, key);
+    } else if (dStride == rowBytes && sStride == rowBytes) {
+        std::memcpy(dp, sp, rowBytes * h);  // both regions contiguous
+    } else {
+        for (size_t dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride)
+            std::memcpy(dp + dAt, sp + sAt, rowBytes);
+    }
+    return true;
+}
+
+// Any operation, checked against memory and visited in the programmed order where
+// the order can show.
+__attribute__((noinline)) void executeGeneral(uint32_t op, uint32_t w, uint32_t h) {
+    const uint8_t rop = static_cast<uint8_t>(op & 0xFF);
     const uint32_t dstControl = registers[kDstControl];
     if ((dstControl & kCtrl16Bit) == 0) {
         refuse("destination is not 16 bits per pixel");
@@ -128,35 +258,6 @@ void execute() {
     const uint16_t key = static_cast<uint16_t>(op >> 16);
     const size_t rowBytes = static_cast<size_t>(w) * 2;
 
-    // Copies between separate regions: whole rows, or a key test per pixel.
-    if (rop == 0xCC && src != nullptr) {
-        const auto span = [&](const uint8_t* first, int32_t stride, const uint8_t** lo) {
-            const int64_t last = static_cast<int64_t>(stride) * (h - 1);
-            *lo = last < 0 ? first + last : first;
-            return (last < 0 ? -last : last) + static_cast<int64_t>(rowBytes);
-        };
-        const uint8_t* dlo = nullptr;
-        const uint8_t* slo = nullptr;
-        const int64_t dlen = span(dst, dstStride, &dlo);
-        const int64_t slen = span(src, srcStride, &slo);
-        if (dlo + dlen <= slo || slo + slen <= dlo) {
-            for (uint32_t y = 0; y < h; ++y) {
-                uint8_t* drow = dst + static_cast<int64_t>(dstStride) * y;
-                const uint8_t* srow = src + static_cast<int64_t>(srcStride) * y;
-                if (!transparent) {
-                    std::memcpy(drow, srow, rowBytes);
-                    continue;
-                }
-                auto* d = reinterpret_cast<uint16_t*>(drow);
-                const auto* s = reinterpret_cast<const uint16_t*>(srow);
-                for (uint32_t x = 0; x < w; ++x) {
-                    const uint16_t v = s[x];
-                    d[x] = v == key ? d[x] : v;
-                }
-            }
-            return;
-        }
-    }
     // A solid pattern: the first row pixel by pixel, the others copied from it
     // when rows do not overlap.
     if (rop == 0xF0) {
@@ -195,25 +296,31 @@ void execute() {
     }
 }
 
+// An operation that changes memory: the separate-region copy when it applies,
+// else the general path.
+__attribute__((noinline)) void execute(uint32_t op, uint32_t w, uint32_t h) {
+    if ((op & 0xFF) != 0xCC || !copySeparate(op, w, h)) executeGeneral(op, w, h);
+}
+
 }  // namespace
 
-uint32_t blitterRead(uint32_t offset) {
-    offset = (offset & 0xFC) / 4;
-    return registers[offset];
-}
-
-void blitterWrite(uint32_t offset, uint32_t value) {
-    offset = (offset & 0xFC) / 4;
-    if (offset == kRun) {
-        if ((value & 1) != 0) execute();
-        registers[kRun] = 0;  // done at once: the run register reads idle
-        return;
-    }
-    registers[offset] = value;
-}
-
-void* blitterWindow() {
+uint32_t* blitterWindow() {
+    memory = upperWindow();
     return registers;
+}
+
+void blitterRun(uint32_t value) {
+    if ((value & 1) != 0) {
+        ++operations;
+        const uint32_t op = registers[kOperation];
+        const uint32_t size = registers[kSize];
+        const uint32_t w = size & 0xFFFF, h = size >> 16;
+        const uint8_t rop = static_cast<uint8_t>(op & 0xFF);
+        // An empty operation, or one that leaves the destination as it is (0xAA),
+        // changes nothing.
+        if (w != 0 && h != 0 && rop != 0xAA) execute(op, w, h);
+    }
+    registers[kRun] = 0;  // done at once: the run register reads idle
 }
 
 uint64_t blitterOperations() {

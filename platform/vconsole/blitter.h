@@ -1,6 +1,6 @@
-// The virtual console's blitter: 32-bit registers; writing 1 to the run register
-// (0x34) executes the programmed operation at once, after which the run register
-// reads idle.
+// The virtual console's blitter: 32-bit registers in plain memory (the window the
+// register seam stores into); writing 1 to the run register (0x34) executes the
+// programmed operation at once, after which the run register reads idle.
 //
 // The engine, not particular programs, is emulated:
 //  - destination / source control: 0x20 = 16 bits per pixel; the low five bits are
@@ -22,9 +22,10 @@
 
 namespace korvane::vconsole {
 
-uint32_t blitterRead(uint32_t offset);
-void blitterWrite(uint32_t offset, uint32_t value);
-void* blitterWindow();
+// The register window: 64 words, register offset / 4.
+uint32_t* blitterWindow();
+// A write of the run register: bit 0 set executes the programmed operation.
+void blitterRun(uint32_t value);
 
 // Operations executed since the process started (tests, benchmarks).
 uint64_t blitterOperations();

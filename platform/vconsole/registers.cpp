@@ -9,7 +9,6 @@ namespace korvane::seam {
 
 namespace {
 bool displayMapped = false;
-bool blitterMapped = false;
 }  // namespace
 
 void* mapDisplayRegisters() {
@@ -18,7 +17,7 @@ void* mapDisplayRegisters() {
 }
 
 void* mapBlitterRegisters() {
-    blitterMapped = true;
+    detail::blitterWindow = vconsole::blitterWindow();
     return vconsole::blitterWindow();
 }
 
@@ -30,12 +29,8 @@ void writeDisplayRegister(uint32_t offset, uint16_t value) {
     if (displayMapped && offset < kDisplayRegistersSize) vconsole::displayWrite(offset, value);
 }
 
-uint32_t readBlitterRegister(uint32_t offset) {
-    return blitterMapped && offset < kBlitterRegistersSize ? vconsole::blitterRead(offset) : 0;
-}
-
-void writeBlitterRegister(uint32_t offset, uint32_t value) {
-    if (blitterMapped && offset < kBlitterRegistersSize) vconsole::blitterWrite(offset, value);
+void startBlitter(uint32_t value) {
+    vconsole::blitterRun(value);
 }
 
 }  // namespace korvane::seam

@@ -37,8 +37,10 @@ void start() {
     write(reg::kRun, 1);
 }
 
-void copyProgram(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
-                 int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t operation) {
+__attribute__((always_inline)) inline void copyProgram(uint32_t sourcePhysical,
+                                                       int32_t sourceRowBytes, int32_t sx,
+                                                       int32_t sy, int32_t dx, int32_t dy,
+                                                       int32_t w, int32_t h, uint32_t operation) {
     const uint32_t back = displayHardware().backPhysical;
     const uint32_t dst = back + static_cast<uint32_t>(kSurfaceRowBytes * dy + 2 * dx);
     const uint32_t src = sourcePhysical + static_cast<uint32_t>(sourceRowBytes * sy + 2 * sx);

@@ -72,6 +72,26 @@ void buildImage(PixelImage& image, const RgbaBitmap& bitmap, uint32_t keyRgb, Bi
     }
 }
 
+namespace {
+
+// The visible w x h part of an image from its corner (sx, sy), written pixel by
+// pixel through the blend function at back-buffer corner (dx, dy).
+__attribute__((noinline)) void blendImage(const PixelImage& image, int32_t sx, int32_t sy,
+                                          int32_t dx, int32_t dy, int32_t w, int32_t h) {
+    const ScreenSurface& s = screenSurface();
+    if (!s.backPixels) return;
+    const BlendPixelFunction blend = s.blendPixel;
+    const uint16_t key = image.keyColour;
+    for (int32_t row = 0; row < h; ++row) {
+        const uint16_t* src = image.pixels + static_cast<size_t>(sy + row) * image.width + sx;
+        uint16_t* dst = s.backPixels + static_cast<size_t>(dy + row) * kSurfaceWidth + dx;
+        for (int32_t col = 0; col < w; ++col)
+            if (src[col] != key) blend(dst + col, src[col]);
+    }
+}
+
+}  // namespace
+
 void drawImage(const PixelImage& image, int32_t x, int32_t y) {
     if (!image.pixels) return;
     const ScreenSurface& s = screenSurface();
@@ -86,24 +106,16 @@ void drawImage(const PixelImage& image, int32_t x, int32_t y) {
     const int32_t dx = x + sx + s.clipX, dy = y + sy + s.clipY;
     const int32_t w = ex - sx, h = ey - sy;
 
-    if (s.blendLevel == 0) {
-        const uint32_t source = upperToPhysical(image.pixels);
-        const int32_t rowBytes = 2 * image.width;
-        if (image.keyed)
-            blitCopyKeyed(source, rowBytes, sx, sy, dx, dy, w, h, image.keyColour);
-        else
-            blitCopy(source, rowBytes, sx, sy, dx, dy, w, h);
+    if (s.blendLevel != 0) {
+        blendImage(image, sx, sy, dx, dy, w, h);
         return;
     }
-    if (!s.backPixels) return;
-    const BlendPixelFunction blend = s.blendPixel;
-    const uint16_t key = image.keyColour;
-    for (int32_t row = 0; row < h; ++row) {
-        const uint16_t* src = image.pixels + static_cast<size_t>(sy + row) * image.width + sx;
-        uint16_t* dst = s.backPixels + static_cast<size_t>(dy + row) * kSurfaceWidth + dx;
-        for (int32_t col = 0; col < w; ++col)
-            if (src[col] != key) blend(dst + col, src[col]);
-    }
+    const uint32_t source = upperToPhysical(image.pixels);
+    const int32_t rowBytes = 2 * image.width;
+    if (image.keyed)
+        blitCopyKeyed(source, rowBytes, sx, sy, dx, dy, w, h, image.keyColour);
+    else
+        blitCopy(source, rowBytes, sx, sy, dx, dy, w, h);
 }
 
 void captureImage(PixelImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

@@ -34,13 +34,13 @@ void drawText(const BitmapFont& font, const char* text, int32_t n, int32_t x, in
     const ScreenSurface& s = screenSurface();
     // Every glyph is at most one cell high: a line above or below the viewport draws nothing.
     if (n <= 0 || y >= s.clipHeight || int64_t{y} + font.cellHeight <= 0) return;
-    const int32_t count = font.glyphCount == 256 ? 256 : 128;
+    const unsigned glyphMask = font.glyphCount == 256 ? 255 : 127;  // 256 or 128 glyphs
     int64_t at = x;
     for (int32_t i = 0; i < n; ++i, at += font.cellWidth) {
         // Past the right edge of the viewport nothing more of the line is visible.
         if (at >= s.clipWidth) break;
         if (at < INT32_MIN) continue;
-        const PixelImage& glyph = font.glyphs[static_cast<unsigned char>(text[i]) % count];
+        const PixelImage& glyph = font.glyphs[static_cast<unsigned char>(text[i]) & glyphMask];
         if (glyph.pixels && at + glyph.width > 0) drawImage(glyph, static_cast<int32_t>(at), y);
     }
 }

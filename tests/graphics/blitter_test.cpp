@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/vconsole/blitter.h"
@@ -190,6 +191,147 @@ TEST_F(BlitterTest, OperationsOutsideMemoryAreRefused) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("outside memory"), std::string::npos) << err;
     EXPECT_NE(snapshot(back), before);
+}
+
+// ---- The engine's source copies against a pixel-by-pixel model ----
+
+struct CopyRegisters {
+    uint32_t dst, dstControl;
+    int32_t dstStride;
+    uint32_t src, srcControl;
+    int32_t srcStride;
+    uint32_t w, h, op;
+};
+
+void runCopy(const CopyRegisters& r) {
+    seam::writeBlitterRegister(0x00, r.dstControl);
+    seam::writeBlitterRegister(0x04, r.dst);
+    seam::writeBlitterRegister(0x08, static_cast<uint32_t>(r.dstStride));
+    seam::writeBlitterRegister(0x0C, r.srcControl);
+    seam::writeBlitterRegister(0x10, r.src);
+    seam::writeBlitterRegister(0x14, static_cast<uint32_t>(r.srcStride));
+    seam::writeBlitterRegister(0x20, 0);
+    seam::writeBlitterRegister(0x2C, r.h << 16 | r.w);
+    seam::writeBlitterRegister(0x30, r.op);
+    seam::writeBlitterRegister(0x34, 1);
+}
+
+// Byte address of pixel (x, y) of a region.
+int64_t pixelAddress(uint32_t address, uint32_t control, int32_t stride, uint32_t x, uint32_t y) {
+    return int64_t{address} + (control & 0x1F) / 8 + int64_t{stride} * y + 2 * int64_t{x};
+}
+
+// The copy as the engine defines it, over memory starting at physical base: rows
+// and pixels visited in the programmed order, each source pixel read when it is
+// visited, key-coloured ones skipped when transparency is on.
+void modelCopy(std::vector<uint16_t>& memory, uint32_t base, const CopyRegisters& r) {
+    const bool leftToRight = (r.op & 0x100) != 0, topToBottom = (r.op & 0x200) != 0;
+    const bool keyed = (r.op & 0x800) != 0;
+    const auto key = static_cast<uint16_t>(r.op >> 16);
+    for (uint32_t j = 0; j < r.h; ++j) {
+        const uint32_t y = topToBottom ? j : r.h - 1 - j;
+        for (uint32_t i = 0; i < r.w; ++i) {
+            const uint32_t x = leftToRight ? i : r.w - 1 - i;
+            const int64_t s = pixelAddress(r.src, r.srcControl, r.srcStride, x, y) - base;
+            const int64_t d = pixelAddress(r.dst, r.dstControl, r.dstStride, x, y) - base;
+            const uint16_t v = memory.at(static_cast<size_t>(s / 2));
+            if (!keyed || v != key) memory.at(static_cast<size_t>(d / 2)) = v;
+        }
+    }
+}
+
+// Whether every pixel of the region lies in [base, base + bytes).
+bool regionInside(uint32_t address, uint32_t control, int32_t stride, uint32_t w, uint32_t h,
+                  uint32_t base, uint32_t bytes) {
+    for (uint32_t y : {0u, h - 1})
+        for (uint32_t x : {0u, w - 1}) {
+            const int64_t a = pixelAddress(address, control, stride, x, y);
+            if (a < base || a + 2 > int64_t{base} + bytes) return false;
+        }
+    return true;
+}
+
+// Random copies of every short and long width, packed, spaced, overlapping,
+// zero and negative strides, both directions, keyed and plain, at either
+// half-word: the engine's result equals the model's, over the whole block
+// (so nothing beside a row is touched).
+TEST_F(BlitterTest, SourceCopiesMatchThePixelModel) {
+    constexpr uint32_t kBlockBytes = 16384;
+    auto* block = static_cast<uint16_t*>(UpperMalloc(kBlockBytes));
+    ASSERT_NE(block, nullptr);
+    const uint32_t base = upperToPhysical(block);
+    const uint16_t key = 0x07E0;
+    std::mt19937 random(20240611);
+    auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    int run = 0;
+    while (run < 3000) {
+        CopyRegisters r{};
+        r.w = 1 + pick(24);
+        r.h = 1 + pick(9);
+        const int32_t strides[] = {
+            static_cast<int32_t>(2 * r.w), static_cast<int32_t>(2 * r.w + 2), 96, 640, -96, 2, 0};
+        r.dstStride = strides[pick(7)];
+        r.srcStride = strides[pick(7)];
+        r.dstControl = 0x20 | (pick(2) != 0 ? 0x10 : 0);
+        r.srcControl = 0x1A0 | (pick(2) != 0 ? 0x10 : 0);
+        r.dst = base + 4 * pick(kBlockBytes / 4);
+        // Half the sources near the destination, so that the regions overlap.
+        r.src = pick(2) != 0 ? base + 4 * pick(kBlockBytes / 4) : r.dst + 4 * (pick(9)) - 16;
+        r.op = 0xCC | pick(4) << 8 | (pick(3) != 0 ? 0x800u | uint32_t{key} << 16 : 0);
+        if (!regionInside(r.dst, r.dstControl, r.dstStride, r.w, r.h, base, kBlockBytes) ||
+            !regionInside(r.src, r.srcControl, r.srcStride, r.w, r.h, base, kBlockBytes))
+            continue;
+        SCOPED_TRACE(::testing::Message()
+                     << "run " << run << ": " << r.w << "x" << r.h << " dst +" << r.dst - base
+                     << " ctl " << r.dstControl << " stride " << r.dstStride << ", src +"
+                     << r.src - base << " ctl " << r.srcControl << " stride " << r.srcStride
+                     << ", op " << std::hex << r.op);
+        for (uint32_t i = 0; i < kBlockBytes / 2; ++i) {
+            const uint32_t v = pick(4);
+            block[i] = v == 0   ? key
+                       : v == 1 ? static_cast<uint16_t>(key ^ 1)
+                                : static_cast<uint16_t>(random());
+        }
+        std::vector<uint16_t> want(block, block + kBlockBytes / 2);
+        modelCopy(want, base, r);
+        runCopy(r);
+        ASSERT_EQ(std::vector<uint16_t>(block, block + kBlockBytes / 2), want);
+        ++run;
+    }
+    UpperFree(block);
+}
+
+// Rows ending at the last byte of memory are copied exactly, keyed or not.
+TEST_F(BlitterTest, CopiesReachTheLastPixelOfMemory) {
+    constexpr uint32_t kEnd = 0x4000000;  // the end of the upper window
+    constexpr uint32_t kBytes = 4096;
+    auto* tail = static_cast<uint16_t*>(seam::mapPhysical(kEnd - kBytes, kBytes));
+    ASSERT_NE(tail, nullptr);
+    const uint16_t key = 0xF81F;
+    for (uint32_t op : {0x3CCu, 0xBCCu | uint32_t{key} << 16}) {
+        for (uint32_t w : {1u, 6u, 7u, 8u, 13u}) {
+            SCOPED_TRACE(::testing::Message() << "op " << std::hex << op << std::dec << " w " << w);
+            for (uint32_t i = 0; i < kBytes / 2; ++i)
+                tail[i] = i % 3 == 0 ? key : static_cast<uint16_t>(0x1000 + i);
+            // Two rows 640 bytes apart, the second ending at the end of memory; the
+            // source two rows below the start of the tail.
+            CopyRegisters r{};
+            r.w = w;
+            r.h = 2;
+            r.dstStride = r.srcStride = 640;
+            r.dst = kEnd - 640 - 2 * w;
+            r.dstControl = 0x20 | (r.dst & 2 ? 0x10 : 0);
+            r.dst &= ~3u;
+            r.src = kEnd - kBytes + 2;  // the upper half-word
+            r.srcControl = 0x1B0;
+            r.src &= ~3u;
+            r.op = op;
+            std::vector<uint16_t> want(tail, tail + kBytes / 2);
+            modelCopy(want, kEnd - kBytes, r);
+            runCopy(r);
+            ASSERT_EQ(std::vector<uint16_t>(tail, tail + kBytes / 2), want);
+        }
+    }
 }
 
 }  // namespace
