@@ -32,11 +32,26 @@ namespace {
 
 using namespace korvane;
 
+// Folders made for the run; removed when the benchmarks end.
+std::vector<std::string>& madeFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+void removeMadeFolders() {
+    for (const std::string& f : madeFolders()) {
+        std::error_code ec;
+        std::filesystem::remove_all(f, ec);
+    }
+}
+
 std::string makeFolder(const char* tag) {
     std::string pattern = std::string("/tmp/korvane-bench-") + tag + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) std::abort();
+    if (madeFolders().empty()) std::atexit(removeMadeFolders);
+    madeFolders().push_back(buffer.data());
     return buffer.data();
 }
 
