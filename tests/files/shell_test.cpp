@@ -20,17 +20,20 @@ namespace {
 
 using filestest::captured;
 
-// The virtual console's device folder for this process, set before anything
-// reads it.
+// The virtual console's device folder for this process, set before the first
+// device access (the identifier test makes it) and removed at exit.
 const std::string& deviceFolder() {
     static const std::string folder = [] {
         std::string f = filestest::makeFolder();
         ::setenv("GP2X_ROOT", f.c_str(), 1);
         return f;
     }();
+    // Registered once the folder is made, so it runs while the folder's name still lives.
+    static const bool removedAtExit =
+        std::atexit([] { filestest::removeFolder(deviceFolder()); }) == 0;
+    (void)removedAtExit;
     return folder;
 }
-const std::string& forceEarly = deviceFolder();
 
 TEST(RunShell, StatusesOfTheShell) {
     struct Case {
