@@ -42,7 +42,7 @@ namespace {
 
 constexpr long kPartitionBytes = kStartupSoundPartitionBytes;
 constexpr int kPollMs = 100;
-constexpr int kStallMs = 1500;
+constexpr int kStallMs = 2500;
 constexpr unsigned char kErasedByte = 0xFF;
 
 // A session is ready once the FIFO is padded; a writer must not connect before that,
