@@ -7,7 +7,7 @@
 #include "platform/vconsole/memory.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace korvane::vconsole {
@@ -90,7 +90,24 @@ bool ropUsesSource(uint8_t rop) {
 // so rows are moved as blocks. Short rows (the 6-pixel glyphs of text) move as one
 // 16-byte vector per row: the lanes past the row are read and written back
 // unchanged, so each row start needs 16 bytes of memory.
+//
+// A row mover gets the first pixels, the strides in bytes, the size register
+// (height << 16 | width) and the operation register (the key in bits 16-31). It
+// works with offsets rather than moving pointers, so that no address past the
+// last row is formed.
+using RowMover = void (*)(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride,
+                          uint32_t size, uint32_t op);
 constexpr uint64_t kVectorBytes = 16;
+
+inline uint32_t widthOf(uint32_t size) {
+    return size & 0xFFFF;
+}
+inline uint32_t heightOf(uint32_t size) {
+    return size >> 16;
+}
+inline uint16_t keyOf(uint32_t op) {
+    return static_cast<uint16_t>(op >> 16);
+}
 
 #if defined(__SSE2__)
 inline __m128i loadVector(const uint8_t* p) {
@@ -103,6 +120,11 @@ inline void storeVector(uint8_t* p, __m128i v) {
 inline __m128i select(__m128i write, __m128i s, __m128i d) {
     return _mm_xor_si128(d, _mm_and_si128(_mm_xor_si128(s, d), write));
 }
+// All-ones in the first w 16-bit lanes of each 128-bit half.
+inline __m128i firstLanes(uint32_t w) {
+    return _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(w)),
+                           _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+}
 
 // One short row: the source pixels in the lanes of write (the row's lanes, less
 // the keyed pixels) replace the destination's.
@@ -113,14 +135,13 @@ inline void shortRow(uint8_t* d, const uint8_t* s, __m128i lanes, __m128i key) {
     storeVector(d, select(write, sv, loadVector(d)));
 }
 
-// Rows of at most eight pixels, two rows a step. Offsets rather than moving
-// pointers, so that no address past the last row is formed.
+// Rows of at most eight pixels, two rows a step.
 template <bool kKeyed>
-void shortRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w, uint32_t h,
-               uint16_t key) {
-    const __m128i lanes = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(w)),
-                                          _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
+__attribute__((noinline)) void shortRows(uint8_t* d, size_t dStride, const uint8_t* s,
+                                         size_t sStride, uint32_t size, uint32_t op) {
+    const __m128i lanes = firstLanes(widthOf(size));
+    const __m128i k = _mm_set1_epi16(static_cast<int16_t>(keyOf(op)));
+    uint32_t h = heightOf(size);
     size_t dAt = 0, sAt = 0;
     if ((h & 1) != 0) {
         shortRow<kKeyed>(d, s, lanes, k);
@@ -137,11 +158,11 @@ void shortRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uin
 
 // Keyed rows of eight pixels or more: whole vectors, the last one overlapping the
 // one before it (rewriting a pixel from the same source gives the same result).
-void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w,
-                   uint32_t h, uint16_t key) {
-    const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
-    const size_t last = static_cast<size_t>(w) * 2 - kVectorBytes;
-    for (size_t dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
+__attribute__((noinline)) void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s,
+                                             size_t sStride, uint32_t size, uint32_t op) {
+    const __m128i k = _mm_set1_epi16(static_cast<int16_t>(keyOf(op)));
+    const size_t last = static_cast<size_t>(widthOf(size)) * 2 - kVectorBytes;
+    for (size_t h = heightOf(size), dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
         for (size_t x = 0;; x += kVectorBytes) {
             if (x > last) x = last;
             const __m128i sv = loadVector(s + sAt + x);
@@ -151,67 +172,79 @@ void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride,
         }
     }
 }
+
+#if defined(__x86_64__)
+// Keyed short rows on processors with 256-bit integer vectors: two rows a vector.
+__attribute__((noinline, target("avx2"))) void keyedShortRowsWide(uint8_t* d, size_t dStride,
+                                                                  const uint8_t* s, size_t sStride,
+                                                                  uint32_t size, uint32_t op) {
+    const __m128i lanes = firstLanes(widthOf(size));
+    const __m128i k = _mm_set1_epi16(static_cast<int16_t>(keyOf(op)));
+    const __m256i lanes2 = _mm256_broadcastsi128_si256(lanes);
+    const __m256i k2 = _mm256_broadcastsi128_si256(k);
+    uint32_t h = heightOf(size);
+    size_t dAt = 0, sAt = 0;
+    if ((h & 1) != 0) {
+        const __m128i sv = loadVector(s);
+        const __m128i write = _mm_andnot_si128(_mm_cmpeq_epi16(sv, k), lanes);
+        storeVector(d, _mm_blendv_epi8(loadVector(d), sv, write));
+        dAt = dStride;
+        sAt = sStride;
+    }
+    for (h /= 2; h != 0; --h) {
+        const __m256i sv = _mm256_inserti128_si256(_mm256_castsi128_si256(loadVector(s + sAt)),
+                                                   loadVector(s + sAt + sStride), 1);
+        const __m256i dv = _mm256_inserti128_si256(_mm256_castsi128_si256(loadVector(d + dAt)),
+                                                   loadVector(d + dAt + dStride), 1);
+        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi16(sv, k2), lanes2);
+        const __m256i out = _mm256_blendv_epi8(dv, sv, write);
+        storeVector(d + dAt, _mm256_castsi256_si128(out));
+        storeVector(d + dAt + dStride, _mm256_extracti128_si256(out, 1));
+        dAt += 2 * dStride;
+        sAt += 2 * sStride;
+    }
+}
+#endif
 #else
 template <bool kKeyed>
-void shortRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w, uint32_t h,
-               uint16_t key) {
-    for (size_t dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
+__attribute__((noinline)) void shortRows(uint8_t* d, size_t dStride, const uint8_t* s,
+                                         size_t sStride, uint32_t size, uint32_t op) {
+    const uint32_t w = widthOf(size);
+    const uint16_t key = keyOf(op);
+    for (size_t h = heightOf(size), dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
         auto* dp = reinterpret_cast<uint16_t*>(d + dAt);
         const auto* sp = reinterpret_cast<const uint16_t*>(s + sAt);
         for (uint32_t x = 0; x < w; ++x)
             if (!kKeyed || sp[x] != key) dp[x] = sp[x];
     }
 }
-void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s, size_t sStride, uint32_t w,
-                   uint32_t h, uint16_t key) {
-    shortRows<true>(d, dStride, s, sStride, w, h, key);
+__attribute__((noinline)) void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s,
+                                             size_t sStride, uint32_t size, uint32_t op) {
+    shortRows<true>(d, dStride, s, sStride, size, op);
 }
 #endif
 
-// The source copy between separate regions. Returns false (having done nothing)
-// when the operation needs the general path.
-bool copySeparate(uint32_t op, uint32_t w, uint32_t h) {
-    constexpr uint32_t kSourceOn = kCtrl16Bit | kSrcEnable | kSrcFromMemory;
-    const uint32_t dstControl = registers[kDstControl];
-    const uint32_t srcControl = registers[kSrcControl];
-    if ((dstControl & kCtrl16Bit) == 0 || (srcControl & kSourceOn) != kSourceOn) return false;
-    if (memory == nullptr) return false;
-    // Strides and offsets unsigned: a negative stride, or an address below memory,
-    // reaches far past memory (and the general path handles it), except for a
-    // single row, where the stride is never used.
-    uint64_t dStride = registers[kDstStride], sStride = registers[kSrcStride];
-    const uint64_t rowBytes = static_cast<uint64_t>(w) * 2;
-    // Destination rows that overlap each other would show the visiting order.
-    if (dStride < rowBytes && h > 1) return false;
-    if (h == 1) dStride = sStride = 0;
-    const uint64_t d =
-        uint64_t{registers[kDstAddress] - kUpperPhysical} + (dstControl & kCtrlOffsetMask) / 8;
-    const uint64_t s =
-        uint64_t{registers[kSrcAddress] - kUpperPhysical} + (srcControl & kCtrlOffsetMask) / 8;
-    const uint64_t dLast = d + dStride * (h - 1);
-    const uint64_t sLast = s + sStride * (h - 1);
-    const uint64_t reach = std::max(rowBytes, kVectorBytes);
-    if (dLast + reach > kUpperBytes || sLast + reach > kUpperBytes) return false;
-    if (dLast + rowBytes > s && sLast + rowBytes > d) return false;  // the regions overlap
-
-    uint8_t* const dp = memory + d;
-    const uint8_t* const sp = memory + s;
-    const auto key = static_cast<uint16_t>(op >> 16);
-    if ((op & kOpTransparent) != 0) {
-        if (w <= 8) {
-            shortRows<true>(dp, dStride, sp, sStride, w, h, key);
-        } else {
-            keyedLongRows(dp, dStride, sp, sStride, w, h, key);
-        }
-    } else if (w <= 8) {
-        shortRows<false>(dp, dStride, sp, sStride, w, h, key);
-    } else if (dStride == rowBytes && sStride == rowBytes) {
-        std::memcpy(dp, sp, rowBytes * h);  // both regions contiguous
-    } else {
-        for (size_t dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride)
-            std::memcpy(dp + dAt, sp + sAt, rowBytes);
+// Plain rows of more than eight pixels: one block when both regions are
+// contiguous, else row by row.
+__attribute__((noinline)) void plainLongRows(uint8_t* d, size_t dStride, const uint8_t* s,
+                                             size_t sStride, uint32_t size, uint32_t /*op*/) {
+    const size_t rowBytes = static_cast<size_t>(widthOf(size)) * 2;
+    size_t h = heightOf(size);
+    if (dStride == rowBytes && sStride == rowBytes) {
+        std::memcpy(d, s, rowBytes * h);
+        return;
     }
-    return true;
+    for (size_t dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride)
+        std::memcpy(d + dAt, s + sAt, rowBytes);
+}
+
+// The mover for keyed short rows: the widest the processor has.
+RowMover keyedShortRows = shortRows<true>;
+
+void chooseRowMovers() {
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (__builtin_cpu_supports("avx2")) keyedShortRows = keyedShortRowsWide;
+#endif
 }
 
 // Any operation, checked against memory and visited in the programmed order where
@@ -296,31 +329,66 @@ __attribute__((noinline)) void executeGeneral(uint32_t op, uint32_t w, uint32_t 
     }
 }
 
-// An operation that changes memory: the separate-region copy when it applies,
-// else the general path.
-__attribute__((noinline)) void execute(uint32_t op, uint32_t w, uint32_t h) {
-    if ((op & 0xFF) != 0xCC || !copySeparate(op, w, h)) executeGeneral(op, w, h);
+// An operation that changes memory, size = height << 16 | width (neither 0). A
+// source copy between separate regions goes to a row mover, anything else to the
+// general path. Every path ends in a tail call.
+__attribute__((noinline)) void execute(uint32_t op, uint32_t size) {
+    const uint32_t w = widthOf(size), h = heightOf(size);
+    constexpr uint32_t kSourceOn = kCtrl16Bit | kSrcEnable | kSrcFromMemory;
+    const uint32_t dstControl = registers[kDstControl];
+    const uint32_t srcControl = registers[kSrcControl];
+    if ((op & 0xFF) != 0xCC || (dstControl & kCtrl16Bit) == 0 ||
+        (srcControl & kSourceOn) != kSourceOn || memory == nullptr)
+        return executeGeneral(op, w, h);
+    // Strides and offsets unsigned: a negative stride, or an address below memory,
+    // reaches far past memory (and the general path handles it), except for a
+    // single row, where the stride only steps an offset past the end.
+    const uint64_t dStride = registers[kDstStride], sStride = registers[kSrcStride];
+    const uint64_t rowBytes = uint64_t{w} * 2;
+    // Destination rows that overlap each other would show the visiting order.
+    if (h > 1 && dStride < rowBytes) return executeGeneral(op, w, h);
+    const uint64_t d =
+        uint64_t{registers[kDstAddress] - kUpperPhysical} + (dstControl & kCtrlOffsetMask) / 8;
+    const uint64_t s =
+        uint64_t{registers[kSrcAddress] - kUpperPhysical} + (srcControl & kCtrlOffsetMask) / 8;
+    const uint64_t dLast = d + dStride * (h - 1);
+    const uint64_t sLast = s + sStride * (h - 1);
+    // Room for the row and a vector past its start (short rows) at both ends.
+    const uint64_t reach = rowBytes + kVectorBytes;
+    if (dLast + reach > kUpperBytes || sLast + reach > kUpperBytes ||
+        (dLast + rowBytes > s && sLast + rowBytes > d))  // outside memory, or overlapping
+        return executeGeneral(op, w, h);
+
+    uint8_t* const dp = memory + d;
+    const uint8_t* const sp = memory + s;
+    if ((op & kOpTransparent) != 0) {
+        if (w <= 8) return keyedShortRows(dp, dStride, sp, sStride, size, op);
+        return keyedLongRows(dp, dStride, sp, sStride, size, op);
+    }
+    if (w <= 8) return shortRows<false>(dp, dStride, sp, sStride, size, op);
+    return plainLongRows(dp, dStride, sp, sStride, size, op);
 }
 
 }  // namespace
 
 uint32_t* blitterWindow() {
     memory = upperWindow();
+    chooseRowMovers();
     return registers;
 }
 
 void blitterRun(uint32_t value) {
-    if ((value & 1) != 0) {
-        ++operations;
-        const uint32_t op = registers[kOperation];
-        const uint32_t size = registers[kSize];
-        const uint32_t w = size & 0xFFFF, h = size >> 16;
-        const uint8_t rop = static_cast<uint8_t>(op & 0xFF);
-        // An empty operation, or one that leaves the destination as it is (0xAA),
-        // changes nothing.
-        if (w != 0 && h != 0 && rop != 0xAA) execute(op, w, h);
-    }
-    registers[kRun] = 0;  // done at once: the run register reads idle
+    // The operation is done at once, so the run register reads idle afterwards
+    // (nothing can read it in between).
+    registers[kRun] = 0;
+    if ((value & 1) == 0) return;
+    ++operations;
+    const uint32_t op = registers[kOperation];
+    // An operation that leaves the destination as it is (0xAA), or an empty one,
+    // changes nothing.
+    if ((op & 0xFF) == 0xAA) return;
+    const uint32_t size = registers[kSize];
+    if (widthOf(size) != 0 && heightOf(size) != 0) execute(op, size);
 }
 
 uint64_t blitterOperations() {

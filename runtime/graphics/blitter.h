@@ -2,31 +2,128 @@
 // operation, starts, and (all but the dummy blit) is followed by a dummy blit.
 // Registers a program does not set keep the previous program's values. Nothing
 // waits for the operation just started: CPU drawing does not wait either.
+//
+// The copy programs and the dummy blit run for every image drawn (every glyph of
+// text), so they are written here, inline: a program is a handful of stores into
+// the register window.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/seam/registers.h"
+#include "runtime/graphics/screen_surface.h"
+#include "runtime/graphics/video.h"
+
 namespace korvane {
 
 // Polls the run register until the blitter is idle.
-void waitBlitter();
+inline void waitBlitter();
 
 // An 8 x 1 operation on the front buffer that leaves memory as it is.
-void blitDummy();
+inline void blitDummy();
 
 // Clears the whole back buffer to black.
 void blitClearBack();
 
 // Copies w x h pixels from a source at physical address sourcePhysical with rows
 // of sourceRowBytes bytes, from source corner (sx, sy) to back-buffer corner (dx, dy).
-void blitCopy(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy, int32_t dx,
-              int32_t dy, int32_t w, int32_t h);
+inline void blitCopy(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
+                     int32_t dx, int32_t dy, int32_t w, int32_t h);
 
 // As blitCopy, but source pixels equal to key (RGB 5:6:5) are not written.
-void blitCopyKeyed(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
-                   int32_t dx, int32_t dy, int32_t w, int32_t h, uint16_t key);
+inline void blitCopyKeyed(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
+                          int32_t dx, int32_t dy, int32_t w, int32_t h, uint16_t key);
 
 // Fills the back-buffer rectangle (x, y, w, h) with an RGB 5:6:5 colour.
 void blitFill(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour);
+
+namespace blitter_reg {
+inline constexpr uint32_t kDstControl = 0x00;
+inline constexpr uint32_t kDstAddress = 0x04;
+inline constexpr uint32_t kDstStride = 0x08;
+inline constexpr uint32_t kSrcControl = 0x0C;
+inline constexpr uint32_t kSrcAddress = 0x10;
+inline constexpr uint32_t kSrcStride = 0x14;
+inline constexpr uint32_t kPatControl = 0x20;
+inline constexpr uint32_t kPatForeground = 0x24;
+inline constexpr uint32_t kPatBackground = 0x28;
+inline constexpr uint32_t kSize = 0x2C;
+inline constexpr uint32_t kOperation = 0x30;
+inline constexpr uint32_t kRun = 0x34;
+}  // namespace blitter_reg
+
+inline void waitBlitter() {
+    while ((seam::readBlitterRegister(blitter_reg::kRun) & 1) != 0) {
+        __asm__ __volatile__("nop\n\tnop\n\tnop\n\tnop");
+    }
+}
+
+namespace blitter_detail {
+
+inline void write(uint32_t offset, uint32_t value) {
+    seam::writeBlitterRegister(offset, value);
+}
+
+inline uint32_t size(int32_t w, int32_t h) {
+    return static_cast<uint32_t>(h) << 16 | (static_cast<uint32_t>(w) & 0xFFFF);
+}
+
+// Waits for the previous operation and starts the programmed one.
+inline void start() {
+    waitBlitter();
+    write(blitter_reg::kRun, 1);
+}
+
+// The dummy blit, on the front buffer at physical address front.
+inline void dummyProgram(uint32_t front) {
+    using namespace blitter_reg;
+    write(kSrcAddress, front);
+    write(kDstControl, 0x60);
+    write(kDstAddress, front);
+    write(kSrcControl, 0x100);
+    write(kPatControl, 0);
+    write(kSize, 0x00010008);
+    write(kOperation, 0x3AA);
+    start();
+}
+
+inline void copyProgram(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
+                        int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t operation) {
+    using namespace blitter_reg;
+    const DisplayHardware& hardware = displayHardware();
+    const uint32_t dst =
+        hardware.backPhysical + static_cast<uint32_t>(kSurfaceRowBytes * dy + 2 * dx);
+    const uint32_t src = sourcePhysical + static_cast<uint32_t>(sourceRowBytes * sy + 2 * sx);
+    write(kDstAddress, dst & ~3u);
+    write(kDstControl, 0x20u | ((dx & 1) != 0 ? 0x10u : 0u));
+    write(kDstStride, kSurfaceRowBytes);
+    write(kSrcAddress, src & ~3u);
+    write(kSrcStride, static_cast<uint32_t>(sourceRowBytes));
+    write(kPatControl, 0);
+    // The half-word of the first source pixel follows from its address: with an
+    // odd image width, odd rows start in the upper half-word even at sx = 0.
+    write(kSrcControl, 0x1A0u | ((src & 2u) != 0 ? 0x10u : 0u));
+    write(kOperation, operation);
+    write(kSize, size(w, h));
+    start();
+    dummyProgram(hardware.frontPhysical);
+}
+
+}  // namespace blitter_detail
+
+inline void blitDummy() {
+    blitter_detail::dummyProgram(displayHardware().frontPhysical);
+}
+
+inline void blitCopy(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
+                     int32_t dx, int32_t dy, int32_t w, int32_t h) {
+    blitter_detail::copyProgram(sourcePhysical, sourceRowBytes, sx, sy, dx, dy, w, h, 0x7CC);
+}
+
+inline void blitCopyKeyed(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
+                          int32_t dx, int32_t dy, int32_t w, int32_t h, uint16_t key) {
+    blitter_detail::copyProgram(sourcePhysical, sourceRowBytes, sx, sy, dx, dy, w, h,
+                                0xFCCu | static_cast<uint32_t>(key) << 16);
+}
 
 }  // namespace korvane

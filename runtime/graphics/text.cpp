@@ -39,9 +39,9 @@ void drawText(const BitmapFont& font, const char* text, int32_t n, int32_t x, in
     for (int32_t i = 0; i < n; ++i, at += font.cellWidth) {
         // Past the right edge of the viewport nothing more of the line is visible.
         if (at >= s.clipWidth) break;
-        if (at < INT32_MIN) continue;
-        const PixelImage& glyph = font.glyphs[static_cast<unsigned char>(text[i]) & glyphMask];
-        if (glyph.pixels && at + glyph.width > 0) drawImage(glyph, static_cast<int32_t>(at), y);
+        if (at < INT32_MIN) continue;  // left of the viewport (drawImage skips the rest)
+        drawImage(font.glyphs[static_cast<unsigned char>(text[i]) & glyphMask],
+                  static_cast<int32_t>(at), y);
     }
 }
 
