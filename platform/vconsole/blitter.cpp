@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/seam/registers.h"
 #include "platform/vconsole/memory.h"
 
 #if defined(__SSE2__)
@@ -241,9 +242,12 @@ __attribute__((noinline)) void plainLongRows(uint8_t* d, size_t dStride, const u
 // The mover for keyed short rows: the widest the processor has.
 RowMover keyedShortRows = shortRows<true>;
 
+bool wideVectorsAllowed = true;
+
 void chooseRowMovers() {
+    keyedShortRows = shortRows<true>;
 #if defined(__x86_64__) && defined(__SSE2__)
-    if (__builtin_cpu_supports("avx2")) keyedShortRows = keyedShortRowsWide;
+    if (wideVectorsAllowed && __builtin_cpu_supports("avx2")) keyedShortRows = keyedShortRowsWide;
 #endif
 }
 
@@ -377,7 +381,22 @@ uint32_t* blitterWindow() {
     return registers;
 }
 
-void blitterRun(uint32_t value) {
+uint64_t blitterOperations() {
+    return operations;
+}
+
+void blitterAllowWideVectors(bool allow) {
+    wideVectorsAllowed = allow;
+    chooseRowMovers();
+}
+
+}  // namespace korvane::vconsole
+
+namespace korvane::seam {
+
+// The run register of the register seam.
+void startBlitter(uint32_t value) {
+    using namespace vconsole;
     // The operation is done at once, so the run register reads idle afterwards
     // (nothing can read it in between).
     registers[kRun] = 0;
@@ -391,8 +410,4 @@ void blitterRun(uint32_t value) {
     if (widthOf(size) != 0 && heightOf(size) != 0) execute(op, size);
 }
 
-uint64_t blitterOperations() {
-    return operations;
-}
-
-}  // namespace korvane::vconsole
+}  // namespace korvane::seam

@@ -22,12 +22,16 @@
 
 namespace korvane::vconsole {
 
-// The register window: 64 words, register offset / 4.
+// The register window: 64 words, register offset / 4. A write of the run
+// register is seam::startBlitter, defined with the engine: bit 0 set executes
+// the programmed operation.
 uint32_t* blitterWindow();
-// A write of the run register: bit 0 set executes the programmed operation.
-void blitterRun(uint32_t value);
 
 // Operations executed since the process started (tests, benchmarks).
 uint64_t blitterOperations();
+
+// Whether keyed short rows may use the processor's 256-bit vectors (the default
+// where it has them); false keeps to the 128-bit path every PC has (tests).
+void blitterAllowWideVectors(bool allow);
 
 }  // namespace korvane::vconsole

@@ -1,5 +1,6 @@
 // The register seam of the virtual console: the display controller and the
-// blitter, each emulated in its own file.
+// blitter, each emulated in its own file (the blitter's run register,
+// startBlitter, is defined with the engine in blitter.cpp).
 #include "platform/seam/registers.h"
 
 #include "platform/vconsole/blitter.h"
@@ -27,10 +28,6 @@ uint16_t readDisplayRegister(uint32_t offset) {
 
 void writeDisplayRegister(uint32_t offset, uint16_t value) {
     if (displayMapped && offset < kDisplayRegistersSize) vconsole::displayWrite(offset, value);
-}
-
-void startBlitter(uint32_t value) {
-    vconsole::blitterRun(value);
 }
 
 }  // namespace korvane::seam

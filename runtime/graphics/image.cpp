@@ -95,16 +95,16 @@ __attribute__((noinline)) void blendImage(const PixelImage& image, int32_t sx, i
 void drawImage(const PixelImage& image, int32_t x, int32_t y) {
     if (!image.pixels) return;
     const ScreenSurface& s = screenSurface();
-    const int64_t x64 = x, y64 = y;
-    if (x64 + image.width <= 0 || x >= s.clipWidth || y64 + image.height <= 0 || y >= s.clipHeight)
-        return;
-    const int32_t sx = x < 0 ? -x : 0;
-    const int32_t ex = x64 + image.width > s.clipWidth ? s.clipWidth - x : image.width;
-    const int32_t sy = y < 0 ? -y : 0;
-    const int32_t ey = y64 + image.height > s.clipHeight ? s.clipHeight - y : image.height;
-    if (ex <= sx || ey <= sy) return;
-    const int32_t dx = x + sx + s.clipX, dy = y + sy + s.clipY;
-    const int32_t w = ex - sx, h = ey - sy;
+    // The visible part, in viewport coordinates: columns left..right - 1, rows
+    // top..bottom - 1 (64-bit, so that no sum overflows).
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t right = std::min<int64_t>(int64_t{x} + image.width, s.clipWidth);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + image.height, s.clipHeight);
+    if (left >= right || top >= bottom) return;
+    const auto sx = static_cast<int32_t>(left - x), sy = static_cast<int32_t>(top - y);
+    const auto w = static_cast<int32_t>(right - left), h = static_cast<int32_t>(bottom - top);
+    const auto dx = static_cast<int32_t>(left + s.clipX), dy = static_cast<int32_t>(top + s.clipY);
 
     if (s.blendLevel != 0) {
         blendImage(image, sx, sy, dx, dy, w, h);

@@ -255,7 +255,16 @@ bool regionInside(uint32_t address, uint32_t control, int32_t stride, uint32_t w
 // zero and negative strides, both directions, keyed and plain, at either
 // half-word: the engine's result equals the model's, over the whole block
 // (so nothing beside a row is touched).
-TEST_F(BlitterTest, SourceCopiesMatchThePixelModel) {
+class BlitterModelTest : public BlitterTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        BlitterTest::SetUp();
+        vconsole::blitterAllowWideVectors(GetParam());
+    }
+    void TearDown() override { vconsole::blitterAllowWideVectors(true); }
+};
+
+TEST_P(BlitterModelTest, SourceCopiesMatchThePixelModel) {
     constexpr uint32_t kBlockBytes = 16384;
     auto* block = static_cast<uint16_t*>(UpperMalloc(kBlockBytes));
     ASSERT_NE(block, nullptr);
@@ -302,7 +311,7 @@ TEST_F(BlitterTest, SourceCopiesMatchThePixelModel) {
 }
 
 // Rows ending at the last byte of memory are copied exactly, keyed or not.
-TEST_F(BlitterTest, CopiesReachTheLastPixelOfMemory) {
+TEST_P(BlitterModelTest, CopiesReachTheLastPixelOfMemory) {
     constexpr uint32_t kEnd = 0x4000000;  // the end of the upper window
     constexpr uint32_t kBytes = 4096;
     auto* tail = static_cast<uint16_t*>(seam::mapPhysical(kEnd - kBytes, kBytes));
@@ -333,6 +342,12 @@ TEST_F(BlitterTest, CopiesReachTheLastPixelOfMemory) {
         }
     }
 }
+
+// With and without the processor's 256-bit vectors.
+INSTANTIATE_TEST_SUITE_P(VectorWidths, BlitterModelTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Wide" : "Narrow";
+                         });
 
 }  // namespace
 }  // namespace korvane
