@@ -157,20 +157,21 @@ __attribute__((noinline)) void shortRows(uint8_t* d, size_t dStride, const uint8
     }
 }
 
-// Keyed rows of eight pixels or more: whole vectors, the last one overlapping the
-// one before it (rewriting a pixel from the same source gives the same result).
+// Keyed rows of more than eight pixels: whole vectors, the last one overlapping
+// the one before it (rewriting a pixel from the same source gives the same result).
 __attribute__((noinline)) void keyedLongRows(uint8_t* d, size_t dStride, const uint8_t* s,
                                              size_t sStride, uint32_t size, uint32_t op) {
     const __m128i k = _mm_set1_epi16(static_cast<int16_t>(keyOf(op)));
     const size_t last = static_cast<size_t>(widthOf(size)) * 2 - kVectorBytes;
+    const auto vector = [k](uint8_t* dp, const uint8_t* sp) {
+        const __m128i sv = loadVector(sp);
+        storeVector(dp, select(_mm_cmpeq_epi16(sv, k), loadVector(dp), sv));
+    };
     for (size_t h = heightOf(size), dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
-        for (size_t x = 0;; x += kVectorBytes) {
-            if (x > last) x = last;
-            const __m128i sv = loadVector(s + sAt + x);
-            uint8_t* dp = d + dAt + x;
-            storeVector(dp, select(_mm_cmpeq_epi16(sv, k), loadVector(dp), sv));
-            if (x == last) break;
-        }
+        uint8_t* const dr = d + dAt;
+        const uint8_t* const sr = s + sAt;
+        for (size_t x = 0; x < last; x += kVectorBytes) vector(dr + x, sr + x);
+        vector(dr + last, sr + last);
     }
 }
 
@@ -203,6 +204,30 @@ __attribute__((noinline, target("avx2"))) void keyedShortRowsWide(uint8_t* d, si
         storeVector(d + dAt + dStride, _mm256_extracti128_si256(out, 1));
         dAt += 2 * dStride;
         sAt += 2 * sStride;
+    }
+}
+
+// Keyed rows of 16 pixels or more with 256-bit vectors; shorter long rows take the
+// 128-bit path.
+__attribute__((noinline, target("avx2"))) void keyedLongRowsWide(uint8_t* d, size_t dStride,
+                                                                 const uint8_t* s, size_t sStride,
+                                                                 uint32_t size, uint32_t op) {
+    constexpr size_t kWideBytes = 32;
+    const size_t rowBytes = static_cast<size_t>(widthOf(size)) * 2;
+    if (rowBytes < kWideBytes) return keyedLongRows(d, dStride, s, sStride, size, op);
+    const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(keyOf(op)));
+    const size_t last = rowBytes - kWideBytes;
+    for (size_t h = heightOf(size), dAt = 0, sAt = 0; h != 0; --h, dAt += dStride, sAt += sStride) {
+        uint8_t* const dr = d + dAt;
+        const uint8_t* const sr = s + sAt;
+        for (size_t x = 0;; x += kWideBytes) {
+            if (x > last) x = last;
+            const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sr + x));
+            auto* dp = reinterpret_cast<__m256i*>(dr + x);
+            _mm256_storeu_si256(
+                dp, _mm256_blendv_epi8(sv, _mm256_loadu_si256(dp), _mm256_cmpeq_epi16(sv, k)));
+            if (x == last) break;
+        }
     }
 }
 #endif
@@ -239,15 +264,20 @@ __attribute__((noinline)) void plainLongRows(uint8_t* d, size_t dStride, const u
         std::memcpy(d + dAt, s + sAt, rowBytes);
 }
 
-// The mover for keyed short rows: the widest the processor has.
+// The movers for keyed rows: the widest vectors the processor has.
 RowMover keyedShortRows = shortRows<true>;
+RowMover keyedLongRowMover = keyedLongRows;
 
 bool wideVectorsAllowed = true;
 
 void chooseRowMovers() {
     keyedShortRows = shortRows<true>;
+    keyedLongRowMover = keyedLongRows;
 #if defined(__x86_64__) && defined(__SSE2__)
-    if (wideVectorsAllowed && __builtin_cpu_supports("avx2")) keyedShortRows = keyedShortRowsWide;
+    if (wideVectorsAllowed && __builtin_cpu_supports("avx2")) {
+        keyedShortRows = keyedShortRowsWide;
+        keyedLongRowMover = keyedLongRowsWide;
+    }
 #endif
 }
 
@@ -367,7 +397,7 @@ __attribute__((noinline)) void execute(uint32_t op, uint32_t size) {
     const uint8_t* const sp = memory + s;
     if ((op & kOpTransparent) != 0) {
         if (w <= 8) return keyedShortRows(dp, dStride, sp, sStride, size, op);
-        return keyedLongRows(dp, dStride, sp, sStride, size, op);
+        return keyedLongRowMover(dp, dStride, sp, sStride, size, op);
     }
     if (w <= 8) return shortRows<false>(dp, dStride, sp, sStride, size, op);
     return plainLongRows(dp, dStride, sp, sStride, size, op);

@@ -275,7 +275,7 @@ TEST_P(BlitterModelTest, SourceCopiesMatchThePixelModel) {
     int run = 0;
     while (run < 3000) {
         CopyRegisters r{};
-        r.w = 1 + pick(24);
+        r.w = 1 + pick(40);
         r.h = 1 + pick(9);
         const int32_t strides[] = {
             static_cast<int32_t>(2 * r.w), static_cast<int32_t>(2 * r.w + 2), 96, 640, -96, 2, 0};
