@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/core/spine.h"
+#include "tests/support/command_words.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/datafiles.h"
 #include "runtime/files/settings.h"
@@ -16,16 +17,6 @@ namespace korvane {
 
 namespace {
 
-std::string word(const std::string& line, int index) {
-    size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        start = line.find(' ', start);
-        if (start == std::string::npos) return std::string();
-        ++start;
-    }
-    size_t end = line.find(' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 void say(const char* text) {
     std::puts(text);
@@ -35,7 +26,7 @@ void say(const char* text) {
 }  // namespace
 
 void applicationMain() {
-    std::string action = word(COMMANDLINE().c_text(), 1);
+    std::string action = testing::commandWord(COMMANDLINE().c_text(), 1);
     double v = 0;
     RString t;
     say("application started");

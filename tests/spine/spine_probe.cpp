@@ -6,28 +6,13 @@
 
 #include "runtime/core/rarray.h"
 #include "runtime/core/spine.h"
+#include "tests/support/command_words.h"
 
 namespace korvane {
 
-namespace {
-
-// The words of the command line (argument 0 first).
-std::string word(const std::string& line, int index) {
-    size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        start = line.find(' ', start);
-        if (start == std::string::npos) return std::string();
-        ++start;
-    }
-    size_t end = line.find(' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-}  // namespace
-
 void applicationMain() {
     std::string line = COMMANDLINE().c_text();
-    std::string action = word(line, 1);
+    std::string action = testing::commandWord(line, 1);
     if (action == "commandline") {
         std::printf("[%s]\n", line.c_str());
     } else if (action == "folder") {
@@ -40,7 +25,7 @@ void applicationMain() {
         values(10) = 1;
         std::puts("index 10 not stopped");
     } else if (action == "call") {
-        CALLPROGRAM(RString(word(line, 2).c_str()));
+        CALLPROGRAM(RString(testing::commandWord(line, 2).c_str()));
     } else if (action == "quit") {
         QUITPROGRAM();
     } else if (action == "exit42") {
