@@ -3,8 +3,12 @@
 
 namespace korvane::seam {
 
-std::string hostPath(const std::string& consolePath) { return consolePath; }
+std::string hostPath(const std::string& consolePath) {
+    return consolePath;
+}
 
-const char* backendName() { return "device"; }
+const char* backendName() {
+    return "device";
+}
 
 }  // namespace korvane::seam

@@ -1,9 +1,9 @@
 #include "platform/vconsole/config.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 #ifndef KORVANE_DEFAULT_GP2X_ROOT
 #define KORVANE_DEFAULT_GP2X_ROOT "gp2x-root"

@@ -21,6 +21,8 @@ std::string hostPath(const std::string& consolePath) {
     return consolePath;
 }
 
-const char* backendName() { return "vconsole"; }
+const char* backendName() {
+    return "vconsole";
+}
 
 }  // namespace korvane::seam

@@ -62,7 +62,9 @@ void endPathAtExit() {
 
 }  // namespace
 
-void registerEndPathAtExit() { std::atexit(endPathAtExit); }
+void registerEndPathAtExit() {
+    std::atexit(endPathAtExit);
+}
 
 void ENDPROGRAM() {
     if (endPathTaken) {
@@ -95,9 +97,13 @@ RString programFolder() {
     return RString(resolved);
 }
 
-RString COMMANDLINE() { return runtimeState().commandLine; }
+RString COMMANDLINE() {
+    return runtimeState().commandLine;
+}
 
-void QUITPROGRAM() { ENDPROGRAM(); }
+void QUITPROGRAM() {
+    ENDPROGRAM();
+}
 
 void CALLPROGRAM(const RString& path) {
     shutdownRuntime();

@@ -100,7 +100,8 @@ int startRuntime(const char* commandLine, const char* programName) {
     double cellWidth = 0, cellHeight = 0;
     FONTCELLSIZE(cellWidth, cellHeight);
     // Step 23: "Loading..." centred.
-    DRAWTEXT("Loading...", (screenWidth - 10 * cellWidth) * 0.5, (screenHeight - cellHeight) * 0.5, 0);
+    DRAWTEXT("Loading...", (screenWidth - 10 * cellWidth) * 0.5, (screenHeight - cellHeight) * 0.5,
+             0);
     // Step 24: PRESENTFRAME.
     PRESENTFRAME();
     // Step 25: frame times from the engine clock again; TIMERTOTAL counts from here.

@@ -7,16 +7,15 @@
 #include <string>
 
 #include "runtime/core/spine.h"
-#include "tests/support/command_words.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/datafiles.h"
 #include "runtime/files/settings.h"
 #include "runtime/files/shell.h"
+#include "tests/support/command_words.h"
 
 namespace korvane {
 
 namespace {
-
 
 void say(const char* text) {
     std::puts(text);

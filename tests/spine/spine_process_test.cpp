@@ -14,7 +14,7 @@ using korvane::testing::runProcess;
 namespace {
 
 class SpineProcess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::canonical(korvane::testing::makeTempFolder("spine")).string();
         program_ = folder_ + "/probe.gpe";
@@ -123,8 +123,8 @@ TEST_P(MenuSearch, StartsTheFirstMenuProgramFound) {
     const MenuCase& c = GetParam();
     std::string root = folder_ + "/gp2x";
     for (const std::string& placed : c.placed) {
-        std::string path = placed.rfind("ROOT/", 0) == 0 ? root + placed.substr(4)
-                                                         : folder_ + "/" + placed;
+        std::string path =
+            placed.rfind("ROOT/", 0) == 0 ? root + placed.substr(4) : folder_ + "/" + placed;
         install(MENU_STUB, path);
     }
     ProcessResult r = run({"quit"});
@@ -155,10 +155,10 @@ TEST_F(SpineProcess, ProgramFolderCases) {
         const char* underscore;  // nullptr: unset
         std::string expected;
     } cases[] = {
-        {"probe.gpe", folder_},              // a bare name resolves against the current folder
-        {link.c_str(), folder_ + "/real"},   // links are resolved first
-        {"/etc", "/etc"},                    // only a leading slash: position 0 is never cut
-        {"/nonexistent/x", ""},              // realpath fails
+        {"probe.gpe", folder_},             // a bare name resolves against the current folder
+        {link.c_str(), folder_ + "/real"},  // links are resolved first
+        {"/etc", "/etc"},                   // only a leading slash: position 0 is never cut
+        {"/nonexistent/x", ""},             // realpath fails
         {nullptr, ""},
     };
     for (const Case& c : cases) {

@@ -8,16 +8,16 @@
 namespace korvane::testing {
 
 struct ProcessResult {
-    std::string output;  // standard output and standard error, interleaved
+    std::string output;   // standard output and standard error, interleaved
     int exitStatus = -1;  // the exit status, or -1 when the process died of a signal
     int signal = 0;
 };
 
 struct ProcessOptions {
-    std::string workingDirectory;                 // empty: the test's own
-    std::map<std::string, std::string> setEnv;    // added or replaced
-    std::vector<std::string> unsetEnv;            // removed
-    int timeoutSeconds = 60;                      // killed after this long
+    std::string workingDirectory;               // empty: the test's own
+    std::map<std::string, std::string> setEnv;  // added or replaced
+    std::vector<std::string> unsetEnv;          // removed
+    int timeoutSeconds = 60;                    // killed after this long
 };
 
 // Runs program with the arguments (argument 0 is the program itself), waits for it.
