@@ -367,39 +367,41 @@ __attribute__((noinline)) void executeGeneral(uint32_t op, uint32_t w, uint32_t 
 // source copy between separate regions goes to a row mover, anything else to the
 // general path. Every path ends in a tail call.
 __attribute__((noinline)) void execute(uint32_t op, uint32_t size) {
-    const uint32_t w = widthOf(size), h = heightOf(size);
     constexpr uint32_t kSourceOn = kCtrl16Bit | kSrcEnable | kSrcFromMemory;
     const uint32_t dstControl = registers[kDstControl];
     const uint32_t srcControl = registers[kSrcControl];
     if ((op & 0xFF) != 0xCC || (dstControl & kCtrl16Bit) == 0 ||
-        (srcControl & kSourceOn) != kSourceOn || memory == nullptr)
-        return executeGeneral(op, w, h);
-    // Strides and offsets unsigned: a negative stride, or an address below memory,
-    // reaches far past memory (and the general path handles it), except for a
-    // single row, where the stride only steps an offset past the end.
-    const uint64_t dStride = registers[kDstStride], sStride = registers[kSrcStride];
-    const uint64_t rowBytes = uint64_t{w} * 2;
-    // Destination rows that overlap each other would show the visiting order.
-    if (h > 1 && dStride < rowBytes) return executeGeneral(op, w, h);
+        (srcControl & kSourceOn) != kSourceOn)
+        return executeGeneral(op, widthOf(size), heightOf(size));
+    // Offsets into memory and strides, unsigned: an address below memory, or a
+    // negative stride, reaches far past memory (and the general path handles
+    // it), except for a single row, where the stride only steps an offset past
+    // the end.
     const uint64_t d =
         uint64_t{registers[kDstAddress] - kUpperPhysical} + (dstControl & kCtrlOffsetMask) / 8;
     const uint64_t s =
         uint64_t{registers[kSrcAddress] - kUpperPhysical} + (srcControl & kCtrlOffsetMask) / 8;
-    const uint64_t dLast = d + dStride * (h - 1);
-    const uint64_t sLast = s + sStride * (h - 1);
-    // Room for the row and a vector past its start (short rows) at both ends.
-    const uint64_t reach = rowBytes + kVectorBytes;
-    if (dLast + reach > kUpperBytes || sLast + reach > kUpperBytes ||
-        (dLast + rowBytes > s && sLast + rowBytes > d))  // outside memory, or overlapping
-        return executeGeneral(op, w, h);
+    const uint64_t dStride = registers[kDstStride], sStride = registers[kSrcStride];
+    const uint32_t h = heightOf(size);
+    const uint64_t rowBytes = uint64_t{widthOf(size)} * 2;
+    // Destination rows that overlap each other would show the visiting order.
+    if (h > 1 && dStride < rowBytes) return executeGeneral(op, widthOf(size), h);
+    const uint64_t dEnd = d + dStride * (h - 1) + rowBytes;
+    const uint64_t sEnd = s + sStride * (h - 1) + rowBytes;
+    // Room for a vector past the last row's start (short rows) at both ends; no
+    // overlap.
+    uint8_t* const base = memory;
+    if (dEnd + kVectorBytes > kUpperBytes || sEnd + kVectorBytes > kUpperBytes ||
+        (dEnd > s && sEnd > d) || base == nullptr)
+        return executeGeneral(op, widthOf(size), h);
 
-    uint8_t* const dp = memory + d;
-    const uint8_t* const sp = memory + s;
+    uint8_t* const dp = base + d;
+    const uint8_t* const sp = base + s;
     if ((op & kOpTransparent) != 0) {
-        if (w <= 8) return keyedShortRows(dp, dStride, sp, sStride, size, op);
+        if (rowBytes <= kVectorBytes) return keyedShortRows(dp, dStride, sp, sStride, size, op);
         return keyedLongRowMover(dp, dStride, sp, sStride, size, op);
     }
-    if (w <= 8) return shortRows<false>(dp, dStride, sp, sStride, size, op);
+    if (rowBytes <= kVectorBytes) return shortRows<false>(dp, dStride, sp, sStride, size, op);
     return plainLongRows(dp, dStride, sp, sStride, size, op);
 }
 
