@@ -30,7 +30,7 @@ uint32_t* blitterWindow();
 // Operations executed since the process started (tests, benchmarks).
 uint64_t blitterOperations();
 
-// Whether keyed short rows may use the processor's 256-bit vectors (the default
+// Whether keyed rows may use the processor's 256-bit vectors (the default
 // where it has them); false keeps to the 128-bit path every PC has (tests).
 void blitterAllowWideVectors(bool allow);
 
