@@ -1,5 +1,6 @@
 // The WAV header columns: five facts read from the first 48 bytes of every file.
 #include <cmath>
+#include <utility>
 
 #include "app/wakejingle.h"
 #include "runtime/files/channels.h"
@@ -18,8 +19,35 @@ void skipBytes(int count) {
     for (int i = 0; i < count; ++i) korvane::CHANREADU8(kChannel, ignored);
 }
 
+// A number column's text, formatted once for a run of equal values: the files of
+// a folder mostly share their rate and channel count.
+class NumberColumn {
+  public:
+    explicit NumberColumn(double width) : width_(width) {}
+    const RString& text(double value) {
+        if (!formatted_ || value != value_) {
+            text_ = FORMATNUMBER(width_, 0, value);
+            value_ = value;
+            formatted_ = true;
+        }
+        return text_;
+    }
+
+  private:
+    double width_;
+    bool formatted_ = false;
+    double value_ = 0;
+    RString text_;
+};
+
+struct NumberColumns {
+    NumberColumn size{4};
+    NumberColumn rate{5};
+    NumberColumn channels{2};
+};
+
 // Reads the 48-byte header field by field from the open channel into row i.
-void readHeader(double i) {
+void readHeader(double i, NumberColumns& columns) {
     State& s = state();
     double value = 0;
     double byte = 0;
@@ -45,11 +73,11 @@ void readHeader(double i) {
     skipBytes(8);                           // data chunk identifier and size
     korvane::CHANREADU32(kChannel, value);  // first sample bytes
 
-    s.headerInfo(i, kSizeField) = FORMATNUMBER(4, 0, std::trunc(riffSize / 1024));
+    s.headerInfo(i, kSizeField) = columns.size.text(std::trunc(riffSize / 1024));
     s.headerInfo(i, kFormatField) = formatTagName(tag);
-    s.headerInfo(i, kRateField) = FORMATNUMBER(5, 0, rate);
-    s.headerInfo(i, kTypeField) = type;
-    s.headerInfo(i, kChannelsField) = FORMATNUMBER(2, 0, channels);
+    s.headerInfo(i, kRateField) = columns.rate.text(rate);
+    s.headerInfo(i, kTypeField) = std::move(type);
+    s.headerInfo(i, kChannelsField) = columns.channels.text(channels);
 }
 
 }  // namespace
@@ -73,13 +101,15 @@ void scanHeaders() {
     // Every row starts with five empty texts: directories, files that cannot be
     // opened and files too short for a header keep them.
     s.headerInfo.dimension(s.entryCount, kHeaderFields);
+    NumberColumns columns;
     for (double i = s.dirCount; i < s.entryCount; ++i) {
         const RString& name = s.entries(i);
         // A read past the end of a file is fatal to a channel, so a file too
-        // short for the whole header is left with empty columns.
-        if (korvane::OPENCHANNEL(kChannel, name, 1) != 0 &&
-            korvane::FILESIZE(name) >= kHeaderBytes) {
-            readHeader(i);
+        // short for the whole header (or one that cannot be opened, which
+        // measures 0) is left with empty columns and never opened on the channel.
+        if (korvane::FILESIZE(name) >= kHeaderBytes &&
+            korvane::OPENCHANNEL(kChannel, name, 1) != 0) {
+            readHeader(i, columns);
         }
         korvane::CLOSECHANNEL(kChannel);
     }

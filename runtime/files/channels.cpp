@@ -1,8 +1,11 @@
 // The eight file channels, their typed reads and writes, and the whole-file commands.
 #include "runtime/files/channels.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +19,20 @@ namespace korvane {
 
 namespace {
 
+// Bytes read from a file ahead of the read commands.
+constexpr uint32_t kReadAhead = 4096;
+
+// A channel open for reading holds the file's descriptor and the bytes read ahead
+// of the read commands (next to end of the buffer), so the typed reads of a file
+// cost one system read per 4 KB; one open for writing holds a stream.
 struct Channel {
-    FILE* file = nullptr;
+    FILE* file = nullptr;  // open for writing
+    int fd = -1;           // open for reading
     uint32_t size = 0;
     uint32_t readCount = 0;
+    uint32_t next = 0;  // the first buffered byte not yet read
+    uint32_t end = 0;   // the end of the buffered bytes
+    unsigned char buffer[kReadAhead];
 };
 
 Channel channels[kChannelCount];
@@ -31,29 +44,88 @@ Channel& checkedChannel(double channel) {
     return channels[static_cast<int>(n)];
 }
 
-// The open file of a channel; an empty channel ends the program.
-FILE* openFile(Channel& c) {
-    if (c.file == nullptr) ENDPROGRAM();
-    return c.file;
+bool holdsFile(const Channel& c) {
+    return c.file != nullptr || c.fd >= 0;
+}
+
+// The channel a read command reads from: one that holds no file, or a file open
+// for writing, ends the program.
+Channel& readChannel(double channel) {
+    Channel& c = checkedChannel(channel);
+    if (c.fd < 0) ENDPROGRAM();
+    return c;
 }
 
 void closeRecord(Channel& c) {
     if (c.file != nullptr) std::fclose(c.file);
-    c = Channel();
+    if (c.fd >= 0) ::close(c.fd);
+    c.file = nullptr;
+    c.fd = -1;
+    c.size = c.readCount = c.next = c.end = 0;
+}
+
+// Reads the next bytes of the file ahead; false at its end (or when it cannot be read).
+bool refill(Channel& c) {
+    for (;;) {
+        ssize_t n = ::read(c.fd, c.buffer, kReadAhead);
+        if (n > 0) {
+            c.next = 0;
+            c.end = static_cast<uint32_t>(n);
+            return true;
+        }
+        if (n == 0 || errno != EINTR) return false;
+    }
+}
+
+// Takes n bytes for a read command, first from the bytes read ahead; false when
+// the file ends before all of them.
+bool takeSlow(Channel& c, unsigned char* out, size_t n) {
+    while (n > 0) {
+        if (c.next == c.end) {
+            if (n >= kReadAhead) {  // a long run goes straight to its destination
+                ssize_t got = ::read(c.fd, out, n);
+                if (got > 0) {
+                    out += got;
+                    n -= static_cast<size_t>(got);
+                    continue;
+                }
+                if (got < 0 && errno == EINTR) continue;
+                return false;
+            }
+            if (!refill(c)) return false;
+        }
+        size_t take = c.end - c.next < n ? c.end - c.next : n;
+        std::memcpy(out, c.buffer + c.next, take);
+        c.next += static_cast<uint32_t>(take);
+        out += take;
+        n -= take;
+    }
+    return true;
+}
+
+inline bool take(Channel& c, unsigned char* out, size_t n) {
+    if (c.end - c.next >= n) {
+        std::memcpy(out, c.buffer + c.next, n);
+        c.next += static_cast<uint32_t>(n);
+        return true;
+    }
+    return takeSlow(c, out, n);
 }
 
 // Reads exactly n bytes; anything less ends the program. The read count grows first.
-void readExact(double channel, void* buffer, size_t n) {
-    Channel& c = checkedChannel(channel);
-    FILE* f = openFile(c);
+inline void readExact(double channel, unsigned char* buffer, size_t n) {
+    Channel& c = readChannel(channel);
     c.readCount += static_cast<uint32_t>(n);
-    if (std::fread(buffer, 1, n, f) != n) ENDPROGRAM();
+    if (!take(c, buffer, n)) ENDPROGRAM();
 }
 
+// Writes all n bytes; a channel without a file, a channel open for reading (when
+// there is something to write) or a short write ends the program.
 void writeExact(double channel, const void* buffer, size_t n) {
     Channel& c = checkedChannel(channel);
-    FILE* f = openFile(c);
-    if (n != 0 && std::fwrite(buffer, 1, n, f) != n) ENDPROGRAM();
+    if (!holdsFile(c)) ENDPROGRAM();
+    if (n == 0) return;
+    if (c.file == nullptr || std::fwrite(buffer, 1, n, c.file) != n) ENDPROGRAM();
 }
 
 // A value for the integer writes: unsigned 32-bit, negative (and NaN) giving 0,
@@ -72,16 +144,14 @@ FILE* openForWriting(const char* name) {
     return f;
 }
 
-// The length of an open file, its position kept at the start.
-uint32_t measure(FILE* f) {
+// The length of an open file: its status for a plain file, otherwise where a seek
+// to the end lands (0 when it cannot seek); the position is kept at the start.
+off_t measure(int fd) {
     struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-        return static_cast<uint32_t>(st.st_size);
-    }
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-    long end = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    return end < 0 ? 0 : static_cast<uint32_t>(end);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    return end < 0 ? 0 : end;
 }
 
 }  // namespace
@@ -90,12 +160,12 @@ double OPENCHANNEL(double channel, const RString& name, double mode) {
     Channel& c = checkedChannel(channel);
     closeRecord(c);
     if (std::trunc(mode) != 0) {
-        c.file = fopen_case(name.c_text(), "rb");
-        if (c.file != nullptr) c.size = measure(c.file);
+        c.fd = open_case(name.c_text(), O_CLOEXEC);
+        if (c.fd >= 0) c.size = static_cast<uint32_t>(measure(c.fd));
     } else {
         c.file = openForWriting(name.c_text());
     }
-    return c.file != nullptr ? 1.0 : 0.0;
+    return holdsFile(c) ? 1.0 : 0.0;
 }
 
 void CLOSECHANNEL(double channel) {
@@ -153,19 +223,19 @@ void CHANREADBYTES(double channel, RString& text, double count) {
         text = "";
         return;
     }
-    Channel& c = checkedChannel(channel);
-    FILE* f = openFile(c);
+    Channel& c = readChannel(channel);
     // More than the file can hold fails like any short read, before anything is allocated.
     if (n > 4294967295.0) ENDPROGRAM();
     uint32_t want = static_cast<uint32_t>(n);
     c.readCount += want;
+    // Grown piece by piece, so a count far beyond the file costs only what is there.
     std::string bytes;
-    char piece[4096];
+    unsigned char piece[kReadAhead];
     uint32_t left = want;
     while (left > 0) {
         size_t chunk = left < sizeof piece ? left : sizeof piece;
-        if (std::fread(piece, 1, chunk, f) != chunk) ENDPROGRAM();
-        bytes.append(piece, chunk);
+        if (!take(c, piece, chunk)) ENDPROGRAM();
+        bytes.append(reinterpret_cast<const char*>(piece), chunk);
         left -= static_cast<uint32_t>(chunk);
     }
     text = bytes.c_str();  // up to the first zero byte
@@ -173,41 +243,38 @@ void CHANREADBYTES(double channel, RString& text, double count) {
 
 void CHANREADLINE(double channel, RString& text) {
     constexpr uint32_t kLimit = 1024;
-    constexpr uint32_t kPiece = 64;
     text = "";
     char* buffer = text.writable_buffer(kLimit);
-    Channel& c = checkedChannel(channel);
-    FILE* f = openFile(c);
+    Channel& c = readChannel(channel);
     uint32_t got = 0;
     uint32_t lineBytes = 0;  // bytes the line takes, its LF included
     uint32_t keep = 0;       // bytes of the text
     for (;;) {
-        if (got == kLimit) {
+        if (got == kLimit) {  // a long line goes on in the next read
             lineBytes = keep = kLimit;
             break;
         }
-        uint32_t want = kLimit - got < kPiece ? kLimit - got : kPiece;
-        size_t n = std::fread(buffer + got, 1, want, f);
-        if (n == 0) {
+        if (c.next == c.end && !refill(c)) {
             // At the end of the file: a line that has bytes ends here; a read
             // with nothing left to deliver ends the program.
             if (got == 0) ENDPROGRAM();
             lineBytes = keep = got;
             break;
         }
-        const void* lf = std::memchr(buffer + got, '\n', n);
+        // Only the bytes up to the line's LF are taken; the rest stay for later reads.
+        const unsigned char* from = c.buffer + c.next;
+        uint32_t avail = c.end - c.next < kLimit - got ? c.end - c.next : kLimit - got;
+        const void* lf = std::memchr(from, '\n', avail);
+        uint32_t n = lf != nullptr
+                         ? static_cast<uint32_t>(static_cast<const unsigned char*>(lf) - from) + 1
+                         : avail;
+        std::memcpy(buffer + got, from, n);
+        c.next += n;
+        got += n;
         if (lf != nullptr) {
-            uint32_t at = static_cast<uint32_t>(static_cast<const char*>(lf) - buffer);
-            uint32_t after = got + static_cast<uint32_t>(n) - (at + 1);
-            if (after > 0) std::fseek(f, -static_cast<long>(after), SEEK_CUR);
-            lineBytes = at + 1;
-            keep = at;
+            lineBytes = got;
+            keep = got - 1;
             if (keep > 0 && buffer[keep - 1] == '\r') --keep;
-            break;
-        }
-        got += static_cast<uint32_t>(n);
-        if (n < want) {  // the file ended inside this piece
-            lineBytes = keep = got;
             break;
         }
     }
@@ -264,22 +331,30 @@ double CHANNELEND(double channel) {
     return c.readCount >= c.size ? 1.0 : 0.0;
 }
 
+// The whole-file tests open without a stream and without waiting: a pipe with no
+// writer yet opens at once and measures 0.
 double FILEEXISTS(const RString& name) {
-    FILE* f = fopen_case(name.c_text(), "rb");
-    if (f == nullptr) return 0.0;
-    std::fclose(f);
+    int fd = open_case(name.c_text(), O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return 0.0;
+    ::close(fd);
     return 1.0;
 }
 
 double FILESIZE(const RString& name) {
-    FILE* f = fopen_case(name.c_text(), "rb");
-    if (f == nullptr) return 0.0;
-    double size = 0;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long end = std::ftell(f);
-        if (end > 0) size = static_cast<double>(end);
+    // A plain file under its exact name that this process may read is measured
+    // by its status alone; everything else (another kind of file, a name in
+    // another letter case, a file that cannot be read) is opened as a reader
+    // would open it, with the case search and its lines.
+    const char* path = name.c_text();
+    struct stat st;
+    if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0) {
+        return static_cast<double>(st.st_size);
     }
-    std::fclose(f);
+    int fd = open_case(path, O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return 0.0;
+    double size = static_cast<double>(measure(fd));
+    ::close(fd);
     return size;
 }
 

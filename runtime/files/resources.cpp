@@ -85,15 +85,13 @@ void destroyResourceContainers() {
     destroyResourceContainer(s.resources[0]);
 }
 
-FILE* fopen_case(const char* path, const char* mode) {
-    if (std::strchr(mode, 'w') != nullptr) return std::fopen(path, mode);
+namespace {
 
-    if (FILE* probe = std::fopen(path, "rb")) {
-        // The probe already is what "rb" asks for; other read modes open anew.
-        if (std::strcmp(mode, "rb") == 0) return probe;
-        std::fclose(probe);
-        if (FILE* f = std::fopen(path, mode)) return f;
-    }
+// The case search after the exact name failed to open: prints the lines that say
+// so, then looks in the directory for the first entry whose name matches the last
+// component without regard to letter case. True with that entry's path in newPath;
+// false after "fopen_case - bailing out".
+bool findCaseMatch(const char* path, const char* mode, std::string& newPath) {
     std::printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
 
     std::string directory = ".";
@@ -110,7 +108,7 @@ FILE* fopen_case(const char* path, const char* mode) {
         std::printf("cannot read directory %s - watch case sensitivity for directory names!\n",
                     directory.c_str());
         std::printf("fopen_case - bailing out\n");
-        return nullptr;
+        return false;
     }
     std::string found;
     bool any = false;
@@ -124,12 +122,43 @@ FILE* fopen_case(const char* path, const char* mode) {
     ::closedir(dir);
     if (!any) {
         std::printf("fopen_case - bailing out\n");
-        return nullptr;
+        return false;
     }
-    std::string newPath = slash == nullptr ? found : directory + "/" + found;
+    newPath = slash == nullptr ? found : directory + "/" + found;
+    return true;
+}
+
+}  // namespace
+
+FILE* fopen_case(const char* path, const char* mode) {
+    if (std::strchr(mode, 'w') != nullptr) return std::fopen(path, mode);
+
+    if (mode[0] == 'r') {
+        // A read mode opens only what "rb" opens, so the exact name is tried
+        // once, in the mode asked for.
+        if (FILE* f = std::fopen(path, mode)) return f;
+    } else if (FILE* probe = std::fopen(path, "rb")) {
+        // Other modes (appending) would create a missing file: only a file that
+        // opens for reading is opened in them.
+        std::fclose(probe);
+        if (FILE* f = std::fopen(path, mode)) return f;
+    }
+    std::string newPath;
+    if (!findCaseMatch(path, mode, newPath)) return nullptr;
     FILE* f = std::fopen(newPath.c_str(), mode);
     std::printf("can open(\"%s\", \"%s\");\n", newPath.c_str(), mode);
     return f;
+}
+
+int open_case(const char* path, int flags) {
+    const int how = O_RDONLY | flags;
+    int fd = ::open(path, how);
+    if (fd >= 0) return fd;
+    std::string newPath;
+    if (!findCaseMatch(path, "rb", newPath)) return -1;
+    fd = ::open(newPath.c_str(), how);
+    std::printf("can open(\"%s\", \"rb\");\n", newPath.c_str());
+    return fd;
 }
 
 bool resolve_resource(const RString& name, RString& path) {

@@ -39,6 +39,10 @@ FILE* fopen_case(const char* path, const char* mode);
 inline FILE* fopen_case(const RString& path, const char* mode) {
     return fopen_case(path.c_text(), mode);
 }
+// fopen_case(path, "rb") as a file descriptor, without a stream: the same case
+// search and the same lines. flags are added to O_RDONLY (O_CLOEXEC, O_NONBLOCK).
+// -1 when nothing opens.
+int open_case(const char* path, int flags);
 
 // Finds name as a plain file or as a container entry. Returns true when path can
 // be opened with fopen_case(path, "rb") to read the file asked for. An extracted

@@ -1,10 +1,13 @@
 // Wakejingle's routines that need no screen: texts, header columns, list moves,
 // volume steps and the install command.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -269,16 +272,29 @@ TEST_F(HeaderScan, FilesTooShortForAHeaderKeepEmptyColumns) {
     EXPECT_EQ(columnsOf("fortyeight.wav"), (Columns{"   0", "PCM unc.", "44100", "WAVE", " 2"}));
 }
 
+// Listed files that no one can open for reading, root included: a symbolic link
+// to nothing and a socket. The scan leaves them empty and goes on to the others.
 TEST_F(HeaderScan, AnUnreadableFileKeepsEmptyColumns) {
-    writeWav("locked.wav", 100, 1, 2, 44100);
-    std::filesystem::permissions("locked.wav", std::filesystem::perms::none);
-    if (FILE* f = std::fopen("locked.wav", "rb")) {
-        std::fclose(f);
-        GTEST_SKIP() << "this user reads files without permission";
+    ASSERT_EQ(::symlink("no-such-target.wav", "dangling.wav"), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket.wav");
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+    writeWav("readable.wav", 100, 1, 2, 44100);
+    for (const char* name : {"dangling.wav", "socket.wav"}) {
+        FILE* f = std::fopen(name, "rb");
+        EXPECT_EQ(f, nullptr) << name << " opens for reading";
+        if (f != nullptr) std::fclose(f);
     }
     refreshList();
+    EXPECT_EQ(state().fileCount, 3);  // both are listed as files and reach the scan
     scanHeaders();
-    EXPECT_EQ(columnsOf("locked.wav"), (Columns{"", "", "", "", ""}));
+    EXPECT_EQ(columnsOf("dangling.wav"), (Columns{"", "", "", "", ""}));
+    EXPECT_EQ(columnsOf("socket.wav"), (Columns{"", "", "", "", ""}));
+    EXPECT_EQ(columnsOf("readable.wav"), (Columns{"   0", "PCM unc.", "44100", "WAVE", " 2"}));
 }
 
 }  // namespace
