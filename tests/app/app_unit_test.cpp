@@ -2,6 +2,7 @@
 // volume steps and the install command.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -273,7 +274,8 @@ TEST_F(HeaderScan, FilesTooShortForAHeaderKeepEmptyColumns) {
 }
 
 // Listed files that no one can open for reading, root included: a symbolic link
-// to nothing and a socket. The scan leaves them empty and goes on to the others.
+// to nothing and a socket; and a pipe that no one writes to. The scan leaves them
+// empty, without waiting, and goes on to the others.
 TEST_F(HeaderScan, AnUnreadableFileKeepsEmptyColumns) {
     ASSERT_EQ(::symlink("no-such-target.wav", "dangling.wav"), 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -283,6 +285,7 @@ TEST_F(HeaderScan, AnUnreadableFileKeepsEmptyColumns) {
     std::strcpy(address.sun_path, "socket.wav");
     ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(sock);
+    ASSERT_EQ(::mkfifo("pipe.wav", 0644), 0);
     writeWav("readable.wav", 100, 1, 2, 44100);
     for (const char* name : {"dangling.wav", "socket.wav"}) {
         FILE* f = std::fopen(name, "rb");
@@ -290,10 +293,13 @@ TEST_F(HeaderScan, AnUnreadableFileKeepsEmptyColumns) {
         if (f != nullptr) std::fclose(f);
     }
     refreshList();
-    EXPECT_EQ(state().fileCount, 3);  // both are listed as files and reach the scan
+    EXPECT_EQ(state().fileCount, 4);  // all are listed as files and reach the scan
+    ::alarm(20);                      // a wait for the pipe's writer would end the test here
     scanHeaders();
+    ::alarm(0);
     EXPECT_EQ(columnsOf("dangling.wav"), (Columns{"", "", "", "", ""}));
     EXPECT_EQ(columnsOf("socket.wav"), (Columns{"", "", "", "", ""}));
+    EXPECT_EQ(columnsOf("pipe.wav"), (Columns{"", "", "", "", ""}));
     EXPECT_EQ(columnsOf("readable.wav"), (Columns{"   0", "PCM unc.", "44100", "WAVE", " 2"}));
 }
 

@@ -139,6 +139,56 @@ TEST_F(Channels, LinesMixWithTypedReads) {
     EXPECT_EQ(CHANNELEND(3), 1.0);
 }
 
+// Reads that straddle the channel's 4 KB read-ahead: a long whose bytes lie on
+// both sides, a byte run longer than the read-ahead, lines across its end.
+TEST_F(Channels, ReadsAcrossTheReadAhead) {
+    std::string data(12000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(1 + i % 251);
+    filestest::writeFile(path("big.bin"), data);
+    ASSERT_EQ(OPENCHANNEL(5, path("big.bin").c_str(), 1), 1.0);
+    double v = 0;
+    for (int i = 0; i < 4094; ++i) CHANREADU8(5, v);
+    EXPECT_EQ(v, static_cast<unsigned char>(data[4093]));
+    CHANREADU32(5, v);  // bytes 4094..4097
+    EXPECT_EQ(v, static_cast<unsigned char>(data[4094]) |
+                     static_cast<unsigned char>(data[4095]) << 8 |
+                     static_cast<unsigned char>(data[4096]) << 16 |
+                     static_cast<unsigned char>(data[4097]) << 24);
+    RString t;
+    CHANREADBYTES(5, t, 7000);  // bytes 4098..11097
+    EXPECT_EQ(std::string(t.c_text(), static_cast<size_t>(t.length())), data.substr(4098, 7000));
+    CHANREADU16(5, v);
+    EXPECT_EQ(v, static_cast<unsigned char>(data[11098]) | static_cast<unsigned char>(data[11099])
+                                                               << 8);
+    CHANREADBYTES(5, t, 900);
+    EXPECT_EQ(CHANNELEND(5), 1.0);
+
+    std::string text;
+    std::vector<std::string> lines;
+    for (int i = 0; text.size() < 9000; ++i) {
+        lines.push_back(std::string(97 + i % 13, static_cast<char>('a' + i % 26)));
+        text += lines.back() + (i % 2 ? "\r\n" : "\n");
+    }
+    filestest::writeFile(path("lines.txt"), text + "#");
+    ASSERT_EQ(OPENCHANNEL(6, path("lines.txt").c_str(), 1), 1.0);
+    for (const std::string& expected : lines) {
+        CHANREADLINE(6, t);
+        ASSERT_EQ(std::string(t.c_text(), static_cast<size_t>(t.length())), expected);
+    }
+    CHANREADU8(6, v);
+    EXPECT_EQ(v, '#');
+    EXPECT_EQ(CHANNELEND(6), 1.0);
+}
+
+// A pipe that no one writes to is measured and found without waiting for a writer.
+TEST_F(Channels, WholeFileCommandsDoNotWaitOnAPipe) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    ::alarm(20);  // a wait would end the test here
+    EXPECT_EQ(FILESIZE(path("pipe").c_str()), 0.0);
+    EXPECT_EQ(FILEEXISTS(path("pipe").c_str()), 1.0);
+    ::alarm(0);
+}
+
 TEST_F(Channels, OpenFailuresAndReopening) {
     filestest::writeFile(path("x.bin"), "12345");
     std::string out = captured([&] {
