@@ -19,25 +19,34 @@ void skipBytes(int count) {
     for (int i = 0; i < count; ++i) korvane::CHANREADU8(kChannel, ignored);
 }
 
-// A number column's text, formatted once for a run of equal values: the files of
-// a folder mostly share their rate and channel count.
+// A number column's texts, each formatted once per scan for the last few values
+// seen: the files of a folder mostly share a handful of rates and channel counts.
 class NumberColumn {
   public:
     explicit NumberColumn(double width) : width_(width) {}
     const RString& text(double value) {
-        if (!formatted_ || value != value_) {
-            text_ = FORMATNUMBER(width_, 0, value);
-            value_ = value;
-            formatted_ = true;
+        for (int k = 0; k < used_; ++k) {
+            if (values_[k] == value) return texts_[k];
         }
-        return text_;
+        int k = used_;
+        if (used_ < kRemembered) {
+            ++used_;
+        } else {
+            k = oldest_;
+            oldest_ = (oldest_ + 1) % kRemembered;
+        }
+        values_[k] = value;
+        texts_[k] = FORMATNUMBER(width_, 0, value);
+        return texts_[k];
     }
 
   private:
+    static constexpr int kRemembered = 4;
     double width_;
-    bool formatted_ = false;
-    double value_ = 0;
-    RString text_;
+    int used_ = 0;
+    int oldest_ = 0;
+    double values_[kRemembered] = {};
+    RString texts_[kRemembered];
 };
 
 struct NumberColumns {

@@ -260,6 +260,27 @@ TEST_F(HeaderScan, ShowsTheFiveFactsOfEachFile) {
     EXPECT_EQ(columnsOf("."), (Columns{"", "", "", "", ""}));
 }
 
+// Folders repeat a few sizes, rates and channel counts in any order; every row
+// still shows its own values when they come back after others.
+TEST_F(HeaderScan, EachRowShowsItsOwnNumbersAmongRepeatedOnes) {
+    const uint32_t rates[] = {8000,  44100, 22050, 8000,  11025, 16000, 48000, 44100,
+                              96000, 8000,  32000, 22050, 44100, 12000, 48000, 8000};
+    for (int i = 0; i < 16; ++i) {
+        writeWav("f" + std::to_string(i) + ".wav", 1024 * static_cast<size_t>(1 + i % 7) + 8, 1,
+                 static_cast<uint32_t>(1 + i % 6), rates[i]);
+    }
+    refreshList();
+    scanHeaders();
+    for (int i = 0; i < 16; ++i) {
+        const std::string rate = std::to_string(rates[i]);
+        EXPECT_EQ(columnsOf("f" + std::to_string(i) + ".wav"),
+                  (Columns{"   " + std::to_string(1 + i % 7), "PCM unc.",
+                           std::string(5 - rate.size(), ' ') + rate, "WAVE",
+                           " " + std::to_string(1 + i % 6)}))
+            << "file " << i;
+    }
+}
+
 TEST_F(HeaderScan, FilesTooShortForAHeaderKeepEmptyColumns) {
     writeWav("forty.wav", 40, 1, 2, 44100);
     writeWav("fortyseven.wav", 47, 1, 2, 44100);
