@@ -134,8 +134,8 @@ FILE* fopen_case(const char* path, const char* mode) {
     if (std::strchr(mode, 'w') != nullptr) return std::fopen(path, mode);
 
     if (mode[0] == 'r') {
-        // A read mode opens only what "rb" opens, so the exact name is tried
-        // once, in the mode asked for.
+        // A read mode ("r", "r+") opens nothing that "rb" would not, so the
+        // exact name is tried once, in the mode asked for.
         if (FILE* f = std::fopen(path, mode)) return f;
     } else if (FILE* probe = std::fopen(path, "rb")) {
         // Other modes (appending) would create a missing file: only a file that
