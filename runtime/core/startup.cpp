@@ -16,6 +16,7 @@
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
+#include "runtime/graphics/video.h"
 #include "runtime/input/input_device.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/sample_slot.h"
@@ -38,7 +39,11 @@ int startRuntime(const char* commandLine, const char* programName) {
     (void)commandLine;
     RuntimeState& state = runtimeState();
 
-    // Step 1: the end path runs at process exit.
+    // Step 1: the end path runs at process exit. The display clean-up is registered
+    // before it, so an exit from anywhere (status 42 of the MMU set-up, say) runs
+    // the end path first: the engine frees its images while upper memory is still
+    // open, and only then are the display and upper memory closed.
+    registerDisplayCleanUpAtExit();
     registerEndPathAtExit();
 
     // Step 2: create the engine.

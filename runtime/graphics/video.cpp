@@ -53,14 +53,17 @@ void pointDisplayAt(uint32_t physical) {
     writeReg(kFrameAddressHighMirror, readReg(kFrameAddressHigh));
 }
 
+void registerDisplayCleanUpAtExit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    std::atexit(cleanUpAtExit);
+}
+
 void setUpScreen() {
     ScreenSurface& surface = screenSurface();
     DisplayHardware& hw = displayHardware();
-    static bool cleanUpRegistered = false;
-    if (!cleanUpRegistered) {
-        cleanUpRegistered = true;
-        std::atexit(cleanUpAtExit);
-    }
+    registerDisplayCleanUpAtExit();
 
     // 1. Upper memory (needs the MMU module; exits with 42 without it).
     initUpperMemory();

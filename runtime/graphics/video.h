@@ -50,4 +50,9 @@ void pointDisplayAt(uint32_t physical);
 // The display clean-up run at process exit ("Cleaning up...").
 void cleanUpDisplay();
 
+// Registers cleanUpDisplay to run at process exit, once. Start-up registers it
+// before the end path, so that at exit the end path (which destroys the engine and
+// its images) runs first and the display and upper memory are closed after it.
+void registerDisplayCleanUpAtExit();
+
 }  // namespace korvane

@@ -87,6 +87,12 @@ TEST_F(SpineProcess, ExitElsewhereStillTakesTheEndPathAndKeepsItsStatus) {
     size_t shutdown = r.output.find("shutdown\n");
     ASSERT_NE(shutdown, std::string::npos) << r.output;
     EXPECT_NE(r.output.find("exit\n", shutdown), std::string::npos) << r.output;
+    // The end path releases the engine's images while upper memory is still open;
+    // the display and upper memory are closed after it.
+    EXPECT_EQ(r.output.find("UpperFree"), std::string::npos) << r.output;
+    size_t cleaning = r.output.find("Cleaning up...");
+    ASSERT_NE(cleaning, std::string::npos) << r.output;
+    EXPECT_LT(shutdown, cleaning) << r.output;
 }
 
 TEST_F(SpineProcess, ShutdownTwiceThenEndPathReleasesNothingTwice) {
