@@ -186,9 +186,21 @@ TEST(Wakejingle, FirstScreenMatchesTheReferenceAndACreditsEndTheRun) {
     EXPECT_TRUE(showsText(shot, "FA_giallo", 216, 224, "  0/3"));
     EXPECT_TRUE(showsText(shot, "FA_giallo", 262, 224, "vol[ 50]"));
 
+    // The banner's first two lines, then the credits' fixed lines (the author,
+    // address and thanks lines at y 30, 40 and 60 are ours to choose).
+    EXPECT_NE(result.output.find("  Wakejingle  \n-------------------\n"), std::string::npos)
+        << result.output;
     const Picture credits = readPng(card.shot("credits"));
-    EXPECT_TRUE(showsText(credits, "FA_giallo", 0, 0, " Wakejingle v.1.01"));
-    EXPECT_TRUE(showsText(credits, "FA_giallo", 0, 80, "   Wrote with Korvane!  "));
+    const struct {
+        int y;
+        const char* line;
+    } creditLines[] = {
+        {0, " Wakejingle v.1.01"},        {10, "------------------------"},
+        {20, "Idea and programming by "}, {50, "------------------------"},
+        {70, "------------------------"}, {80, "   Wrote with Korvane!  "},
+    };
+    for (const auto& c : creditLines)
+        EXPECT_TRUE(showsText(credits, "FA_giallo", 0, c.y, c.line)) << c.line;
 }
 
 TEST(Wakejingle, AStickTapSeenByOneScanMovesNothingAndAHeldStickMoves) {
@@ -411,11 +423,35 @@ TEST(Wakejingle, HelpScreenShowsTheKeysAndBClosesIt) {
     EXPECT_TRUE(showsText(help, "FA_bianco", 30, 8, "Keys Info"));
     EXPECT_TRUE(
         showsText(help, "FA_bianco", 31, 30, "GP2X startup sound.Listens,view and finally"));
-    EXPECT_TRUE(
-        showsText(help, "FA_bianco", 31, 70, "-------------------------------------------"));
-    EXPECT_TRUE(showsText(help, "FA_bianco", 38, 80, "        Joy Up: Cursor up 1 row"));
-    EXPECT_TRUE(showsText(help, "FA_bianco", 38, 170, "      Y button: This help :-)"));
-    EXPECT_TRUE(showsCentredText(help, "FA_bianco", 204, "Press B to continue"));
+    // Every fixed line, word for word: the about lines centred (y 20 … 70, the
+    // address at y 60 is ours to choose), the key lines at x 38 (y 80 … 170).
+    const struct {
+        int y;
+        const char* line;
+    } centred[] = {
+        {20, "Wakejingle allows to easily change the"},
+        {30, "GP2X startup sound.Listens,view and finally"},
+        {40, "selects your preferred wav sound."},
+        {50, "For Questions please email me at:"},
+        {70, "-------------------------------------------"},
+        {204, "Press B to continue"},
+    };
+    for (const auto& c : centred)
+        EXPECT_TRUE(showsCentredText(help, "FA_bianco", c.y, c.line)) << c.line;
+    const char* keyLines[] = {
+        "        Joy Up: Cursor up 1 row",
+        "      Joy Down: Cursor down 1 row",
+        " Left Shoulder: Cursor up 18 rows",
+        "Right Shoulder: Cursor down 18 rows",
+        "      A button: Exit to GP2X menu",
+        "      B button: Play .WAV or change dir",
+        "      X button: Copy .WAV in startup dir",
+        "     Volume Up: Volume Up",
+        "   Volume Down: Volume down",
+        "      Y button: This help :-)",
+    };
+    for (int k = 0; k < 10; ++k)
+        EXPECT_TRUE(showsText(help, "FA_bianco", 38, 80 + 10 * k, keyLines[k])) << keyLines[k];
     EXPECT_EQ(readPng(card.shot("closed")).rgba, readPng(card.shot("main")).rgba);
 }
 
