@@ -1,6 +1,5 @@
 // The WAV header columns: five facts read from the first 48 bytes of every file.
 #include <cmath>
-#include <utility>
 
 #include "app/wakejingle.h"
 #include "runtime/files/channels.h"
@@ -19,44 +18,8 @@ void skipBytes(int count) {
     for (int i = 0; i < count; ++i) korvane::CHANREADU8(kChannel, ignored);
 }
 
-// A number column's texts, each formatted once per scan for the last few values
-// seen: the files of a folder mostly share a handful of rates and channel counts.
-class NumberColumn {
-  public:
-    explicit NumberColumn(double width) : width_(width) {}
-    const RString& text(double value) {
-        for (int k = 0; k < used_; ++k) {
-            if (values_[k] == value) return texts_[k];
-        }
-        int k = used_;
-        if (used_ < kRemembered) {
-            ++used_;
-        } else {
-            k = oldest_;
-            oldest_ = (oldest_ + 1) % kRemembered;
-        }
-        values_[k] = value;
-        texts_[k] = FORMATNUMBER(width_, 0, value);
-        return texts_[k];
-    }
-
-  private:
-    static constexpr int kRemembered = 4;
-    double width_;
-    int used_ = 0;
-    int oldest_ = 0;
-    double values_[kRemembered] = {};
-    RString texts_[kRemembered];
-};
-
-struct NumberColumns {
-    NumberColumn size{4};
-    NumberColumn rate{5};
-    NumberColumn channels{2};
-};
-
 // Reads the 48-byte header field by field from the open channel into row i.
-void readHeader(double i, NumberColumns& columns) {
+void readHeader(double i) {
     State& s = state();
     double value = 0;
     double byte = 0;
@@ -82,11 +45,11 @@ void readHeader(double i, NumberColumns& columns) {
     skipBytes(8);                           // data chunk identifier and size
     korvane::CHANREADU32(kChannel, value);  // first sample bytes
 
-    s.headerInfo(i, kSizeField) = columns.size.text(std::trunc(riffSize / 1024));
+    s.headerInfo(i, kSizeField) = FORMATNUMBER(4, 0, std::trunc(riffSize / 1024));
     s.headerInfo(i, kFormatField) = formatTagName(tag);
-    s.headerInfo(i, kRateField) = columns.rate.text(rate);
+    s.headerInfo(i, kRateField) = FORMATNUMBER(5, 0, rate);
     s.headerInfo(i, kTypeField) = std::move(type);
-    s.headerInfo(i, kChannelsField) = columns.channels.text(channels);
+    s.headerInfo(i, kChannelsField) = FORMATNUMBER(2, 0, channels);
 }
 
 }  // namespace
@@ -110,7 +73,6 @@ void scanHeaders() {
     // Every row starts with five empty texts: directories, files that cannot be
     // opened and files too short for a header keep them.
     s.headerInfo.dimension(s.entryCount, kHeaderFields);
-    NumberColumns columns;
     for (double i = s.dirCount; i < s.entryCount; ++i) {
         const RString& name = s.entries(i);
         // A read past the end of a file is fatal to a channel, so a file too
@@ -118,7 +80,7 @@ void scanHeaders() {
         // measures 0) is left with empty columns and never opened on the channel.
         if (korvane::FILESIZE(name) >= kHeaderBytes &&
             korvane::OPENCHANNEL(kChannel, name, 1) != 0) {
-            readHeader(i, columns);
+            readHeader(i);
         }
         korvane::CLOSECHANNEL(kChannel);
     }

@@ -1,6 +1,7 @@
 // The runtime's text commands: length, parts, characters, case, search, number
 // formatting, console output, hexadecimal dumps and replacement.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -82,28 +83,63 @@ double FINDTEXT(const RString& text, const RString& part) {
     return found != nullptr ? static_cast<double>(found - haystack) : -1.0;
 }
 
+namespace {
+
+// printf's "%*.0f" of a whole number below 10^15, without printf: the header
+// columns format thousands of these per listing.
+bool formatWholeNumber(char* out, int32_t width, double value) {
+    if (!(std::fabs(value) < 1e15) || value != std::trunc(value) ||
+        std::signbit(value) != (value < 0)) {
+        return false;  // not finite, not whole, or negative zero
+    }
+    char digits[24];
+    int n = 0;
+    uint64_t magnitude = static_cast<uint64_t>(std::fabs(value));
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[n++] = '-';
+    int32_t field = width < 0 ? -width : width;
+    int32_t padding = field > n ? field - n : 0;
+    char* p = out;
+    if (width >= 0) {
+        for (int32_t k = 0; k < padding; ++k) *p++ = ' ';
+    }
+    while (n > 0) *p++ = digits[--n];
+    if (width < 0) {
+        for (int32_t k = 0; k < padding; ++k) *p++ = ' ';
+    }
+    *p = '\0';
+    return true;
+}
+
+}  // namespace
+
 RString FORMATNUMBER(double width, double decimals, double value) {
-    // The printf format is built in one buffer shared by every call.
-    static char format[32];
     int32_t w = toInt32(width);
     int32_t d = toInt32(decimals);
     if (w > kLargestFormatWidth) w = kLargestFormatWidth;
     if (w < -kLargestFormatWidth) w = -kLargestFormatWidth;
     if (d < 0) d = 0;  // a negative precision is no printf precision at all
     if (d > kLargestFormatWidth) d = kLargestFormatWidth;
-    std::snprintf(format, sizeof format, "%%%d.%df", static_cast<int>(w), static_cast<int>(d));
 
     RString result;
     char* out = result.writable_buffer(256);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    int n = std::snprintf(out, result.capacity(), format, value);
-    if (n >= static_cast<int>(result.capacity())) {
-        // Longer than the first buffer: the whole text is kept.
-        out = result.writable_buffer(static_cast<uint32_t>(n));
-        n = std::snprintf(out, result.capacity(), format, value);
+    int32_t field = w < 0 ? -w : w;
+    if (d == 0 && field < 256 && formatWholeNumber(out, w, value)) {
+        result.recount_length();
+        return result;
     }
-#pragma GCC diagnostic pop
+    // "%*.*f" with a negative width adjusts left, as "%-4.0f" does.
+    int n = std::snprintf(out, result.capacity(), "%*.*f", static_cast<int>(w), static_cast<int>(d),
+                          value);
+    if (n >= static_cast<int>(result.capacity())) {
+        // Longer than the first buffer (huge values): the whole text is kept.
+        out = result.writable_buffer(static_cast<uint32_t>(n));
+        n = std::snprintf(out, result.capacity(), "%*.*f", static_cast<int>(w), static_cast<int>(d),
+                          value);
+    }
     if (n < 0) out[0] = 0;
     result.recount_length();
     return result;
