@@ -208,7 +208,11 @@ const std::string& smallFiles() {
 
 std::vector<std::string> smallFileNames() {
     std::vector<std::string> names;
-    for (int i = 0; i < 1000; ++i) names.push_back("s" + std::to_string(i) + ".wav");
+    char name[32];
+    for (int i = 0; i < 1000; ++i) {
+        std::snprintf(name, sizeof name, "s%d.wav", i);
+        names.emplace_back(name);
+    }
     return names;
 }
 
