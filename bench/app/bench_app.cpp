@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ void applicationMain() {}
 
 namespace {
 
+// Every folder a benchmark makes is removed before the run leaves.
+std::vector<std::string>& madeFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+void removeMadeFolders() {
+    std::error_code ignored;
+    for (const std::string& folder : madeFolders()) std::filesystem::remove_all(folder, ignored);
+}
+
 std::string makeFolder(const char* tag) {
     std::string pattern = std::string("/tmp/wakejingle-bench-") + tag + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -40,6 +52,7 @@ std::string makeFolder(const char* tag) {
         std::perror("mkdtemp");
         std::exit(1);
     }
+    madeFolders().push_back(buffer.data());
     return buffer.data();
 }
 
@@ -170,12 +183,14 @@ int main(int argc, char** argv) {
         const long passes = std::strtol(argv[2], nullptr, 10);
         for (long i = 0; i < passes; ++i) wakejingle::mainLoopPass();
         std::fflush(nullptr);
+        removeMadeFolders();
         std::_Exit(0);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::fflush(nullptr);
+    removeMadeFolders();
     // Leave without the runtime's end path: no menu program is wanted here.
     std::_Exit(0);
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +59,8 @@ int main() {
     const double wall = duration<double>(steady_clock::now() - t0).count();
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     std::system((std::string("rm -rf ") + folder).c_str());
     if (cpu0 < 0 || cpu1 < 0) {
         std::fprintf(stderr, "idle_cpu: the program did not run\n");
