@@ -1,4 +1,5 @@
 #include "runtime/core/frame_presentation.h"
+#include "runtime/core/numeric_convert.h"
 
 #include <GL/gl.h>
 #include <time.h>
@@ -17,13 +18,6 @@
 namespace korvane {
 
 namespace {
-
-int32_t truncatedInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int32_t>(value);
-}
 
 // The drawing state every frame starts with.
 void resetDrawingState(OpenGLZazorade& e) {
@@ -85,14 +79,14 @@ void SLEEPMS(double ms) {
 }
 
 void SETFRAMERATE(double rate) {
-    if (OpenGLZazorade* e = runtimeState().engine) e->setFrameRate(truncatedInt(rate));
+    if (OpenGLZazorade* e = runtimeState().engine) e->setFrameRate(toInt32(rate));
 }
 
 void SCREENMODE(double width, double height, double mode) {
     RuntimeState& state = runtimeState();
-    state.screenWidth = truncatedInt(width);
-    state.screenHeight = truncatedInt(height);
-    state.screenMode = truncatedInt(mode);
+    state.screenWidth = toInt32(width);
+    state.screenHeight = toInt32(height);
+    state.screenMode = toInt32(mode);
     if (OpenGLZazorade* e = state.engine) {
         e->changeScreenSize(state.screenWidth, state.screenHeight, state.screenMode);
     }

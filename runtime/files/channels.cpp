@@ -136,14 +136,6 @@ uint32_t toUnsigned32(double value) {
     return static_cast<uint32_t>(value);
 }
 
-// Opens name for writing: "wb", then one plain retry; the message when both fail.
-FILE* openForWriting(const char* name) {
-    FILE* f = fopen_case(name, "wb");
-    if (f == nullptr) f = std::fopen(name, "wb");
-    if (f == nullptr) std::printf("can't write to file: %s\n", name);
-    return f;
-}
-
 // The length of an open file: its status for a plain file, otherwise where a seek
 // to the end lands (0 when it cannot seek); the position is kept at the start.
 off_t measure(int fd) {

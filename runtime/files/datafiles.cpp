@@ -28,12 +28,8 @@ Table table;
 void save() {
     if (table.fileName.empty() || !table.changed) return;
     const char* name = table.fileName.c_str();
-    FILE* f = fopen_case(name, "wb");
-    if (f == nullptr) f = std::fopen(name, "wb");
-    if (f == nullptr) {
-        std::printf("can't write to file: %s\n", name);
-        return;
-    }
+    FILE* f = openForWriting(name);
+    if (f == nullptr) return;
     std::string text;
     for (int i = 0; i <= table.highest; ++i) {
         text += table.lines[i];

@@ -235,4 +235,11 @@ void USERESOURCES(const RString& file, const RString& second) {
     }
 }
 
+FILE* openForWriting(const char* name) {
+    FILE* f = fopen_case(name, "wb");
+    if (f == nullptr) f = std::fopen(name, "wb");
+    if (f == nullptr) std::printf("can't write to file: %s\n", name);
+    return f;
+}
+
 }  // namespace korvane

@@ -36,6 +36,9 @@ void destroyResourceContainers();
 // Opens path; for reading, a last component whose letter case differs from the
 // name on disk is found too. Prints the diagnostics of the case search.
 FILE* fopen_case(const char* path, const char* mode);
+// Opens name for writing: fopen_case with "wb", then one plain retry; when both
+// fail it prints "can't write to file: NAME" and gives null.
+FILE* openForWriting(const char* name);
 inline FILE* fopen_case(const RString& path, const char* mode) {
     return fopen_case(path.c_text(), mode);
 }

@@ -79,12 +79,8 @@ void handleLine(const std::string& line, SettingsSection& current,
 void save() {
     if (!store.changed || store.fileName.empty()) return;
     const char* name = store.fileName.c_str();
-    FILE* f = fopen_case(name, "wb");
-    if (f == nullptr) f = std::fopen(name, "wb");
-    if (f == nullptr) {
-        std::printf("can't write to file: %s\n", name);
-        return;
-    }
+    FILE* f = openForWriting(name);
+    if (f == nullptr) return;
     std::string text;
     for (const SettingsSection& s : store.sections) {
         text += "[" + s.name + "]\r\n";

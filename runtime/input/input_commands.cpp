@@ -1,4 +1,5 @@
 #include "runtime/input/input_commands.h"
+#include "runtime/core/numeric_convert.h"
 
 #include <time.h>
 
@@ -13,13 +14,6 @@
 namespace korvane {
 
 namespace {
-
-int32_t truncatedInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int32_t>(value);
-}
 
 // The pad state of the word read last (the pad commands do not read the device).
 PadState lastPad() {
@@ -171,7 +165,7 @@ double POINTERAXIS(double n) {
     InputDevice* device = inputDevice();
     if (device == nullptr) return 0;
     const PointerState pointer = device->getPointerState();
-    switch (truncatedInt(n)) {
+    switch (toInt32(n)) {
         case 0:
             return pointer.motionX;
         case 1:
@@ -192,8 +186,8 @@ double POINTERAXIS(double n) {
 void MOVEPOINTER(double x, double y) {
     InputDevice* device = inputDevice();
     if (device == nullptr) return;
-    device->pointerX = truncatedInt(x);
-    device->pointerY = truncatedInt(y);
+    device->pointerX = toInt32(x);
+    device->pointerY = toInt32(y);
 }
 
 void SHOWPOINTER(double flag) {
@@ -220,7 +214,7 @@ double PADRZ(double) {
 }
 
 double PADBUTTON(double, double n) {
-    const int32_t index = truncatedInt(n);
+    const int32_t index = toInt32(n);
     if (index < 0 || index >= 32) return 0;
     return lastPad().buttons[index];
 }
@@ -254,7 +248,7 @@ double PADCOUNT() {
 
 RString PADNAME(double index) {
     InputDevice* device = inputDevice();
-    return device != nullptr ? device->padName(truncatedInt(index)) : RString();
+    return device != nullptr ? device->padName(toInt32(index)) : RString();
 }
 
 void PADRUMBLE(double, double, double, double) {}  // the console has no rumble

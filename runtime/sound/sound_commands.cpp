@@ -1,4 +1,5 @@
 #include "runtime/sound/sound_commands.h"
+#include "runtime/core/numeric_convert.h"
 
 #include <SDL_mixer.h>
 
@@ -16,14 +17,6 @@ namespace {
 
 Mix_Music* music = nullptr;
 
-// Truncation toward zero into an int, saturating instead of overflowing.
-int truncatedInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(value);
-}
-
 // The percentage 0..100 of a volume 0..1.
 int volumePercent(double volume) {
     double percent = volume * 100;
@@ -40,7 +33,7 @@ SampleSlot* slotAt(int slot) {
 }  // namespace
 
 int commandSlot(double slot) {
-    int s = truncatedInt(slot);
+    int s = toInt32(slot);
     if (s > kHighestCommandSlot) return kHighestCommandSlot;
     if (s < 0) return 0;
     return s;
@@ -75,7 +68,7 @@ double PLAYSAMPLE(double slot, double pan, double volume) {
 
 double SAMPLEPLAYING(double handle) {
     if (handle < 0 || std::isnan(handle)) return 0;
-    int channel = truncatedInt(handle) & 0xFF;
+    int channel = toInt32(handle) & 0xFF;
     return channelIsPlaying(channel) ? 1 : 0;
 }
 
@@ -111,7 +104,7 @@ void HALTMUSIC() {
 }
 
 void SETMUSICVOLUME(double volume) {
-    int mixerVolume = truncatedInt(volume * AudioOutput::kFullVolume);
+    int mixerVolume = toInt32(volume * AudioOutput::kFullVolume);
     if (mixerVolume < 0) return;  // the mixer takes a negative volume as a question
     if (mixerVolume > AudioOutput::kFullVolume) mixerVolume = AudioOutput::kFullVolume;
     Mix_VolumeMusic(mixerVolume);
