@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/vconsole/display.h"
 #include "runtime/graphics/image_bitmap.h"
@@ -95,6 +97,48 @@ TEST(ScriptRun, TicksComeFromFlipsAndFromEveryThousandButtonReads) {
     EXPECT_EQ(scriptTick(), 4u);
     EXPECT_EQ(scriptButtonsHeld(), bits({ScriptButton::Start}));
     scriptOnFlip();
+    EXPECT_EQ(scriptButtonsHeld(), 0u);
+}
+
+TEST(ScriptRun, LongScriptHoldsTheRightButtonsAtEveryTickAndAfterAReload) {
+    // Buttons change at almost every tick: some ticks have two lines (the later wins),
+    // some none (the earlier line holds on).
+    std::string text;
+    std::vector<std::pair<uint64_t, uint32_t>> lines;
+    for (uint64_t tick = 1; tick <= 1500; ++tick) {
+        if (tick % 5 == 0) continue;
+        for (int repeat = 0; repeat < (tick % 3 == 0 ? 2 : 1); ++repeat) {
+            const auto button = static_cast<ScriptButton>((tick * 7 + repeat) % 19);
+            text += std::to_string(tick) + " " + scriptButtonName(button) + "\n";
+            lines.emplace_back(tick, scriptButtonBit(button));
+        }
+    }
+    const auto heldAt = [&](uint64_t tick) {
+        uint32_t held = 0;
+        for (const auto& [lineTick, buttons] : lines)
+            if (lineTick <= tick) held = buttons;
+        return held;
+    };
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript(text, script, error)) << error;
+    for (int run = 0; run < 2; ++run) {
+        loadScript(script);
+        ASSERT_EQ(scriptButtonsHeld(), 0u);
+        for (uint64_t tick = 1; tick <= 1502; ++tick) {
+            if (tick % 2 == 0) {
+                scriptOnFlip();
+            } else {
+                for (int read = 0; read < 1000; ++read) scriptOnButtonRead();
+            }
+            ASSERT_EQ(scriptTick(), tick);
+            ASSERT_EQ(scriptButtonsHeld(), heldAt(tick)) << "run " << run << ", tick " << tick;
+        }
+    }
+    // A script without button lines hands the buttons back to the keyboard.
+    ASSERT_TRUE(parseScript("# nothing\n", script, error)) << error;
+    loadScript(script);
+    EXPECT_FALSE(scriptDrivesButtons());
     EXPECT_EQ(scriptButtonsHeld(), 0u);
 }
 
