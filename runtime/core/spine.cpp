@@ -30,13 +30,6 @@ void replaceProcess(const char* file, const char* argument0) {
     ::execv(file, argv);
 }
 
-void changeToProgramFolder() {
-    RString folder = programFolder();
-    if (::chdir(folder.c_text()) != 0) {
-        // A missing or unusable folder leaves the current directory as it is.
-    }
-}
-
 // The four places the console's menu program may be, in order.
 void startMenuProgram() {
     changeToProgramFolder();
@@ -50,13 +43,18 @@ void startMenuProgram() {
     replaceProcess("gp2xmenu", "gp2xmenu");
 }
 
-void endPathAtExit() {
-    if (endPathTaken) return;
+// Shut-down and the menu search; returns only when no menu program started.
+void takeEndPath() {
     endPathTaken = true;
     shutdownRuntime();
     startMenuProgram();
     std::puts("exit");
     std::fflush(stdout);
+}
+
+void endPathAtExit() {
+    if (endPathTaken) return;
+    takeEndPath();
     // Returning lets the exit that brought us here finish with its own status.
 }
 
@@ -73,12 +71,16 @@ void ENDPROGRAM() {
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    endPathTaken = true;
-    shutdownRuntime();
-    startMenuProgram();
-    std::puts("exit");
-    std::fflush(stdout);
+    takeEndPath();
     std::exit(0);
+}
+
+RString changeToProgramFolder() {
+    RString folder = programFolder();
+    if (::chdir(folder.c_text()) != 0) {
+        // A missing or unusable folder leaves the current directory as it is.
+    }
+    return folder;
 }
 
 RString programFolder() {

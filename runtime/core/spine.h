@@ -17,6 +17,8 @@ void registerEndPathAtExit();
 [[noreturn]] void ENDPROGRAM();
 // The absolute folder of the started program, from the environment variable "_".
 RString programFolder();
+// Makes the program folder current (a failure leaves the directory as it is); gives the folder.
+RString changeToProgramFolder();
 
 RString COMMANDLINE();
 [[noreturn]] void QUITPROGRAM();

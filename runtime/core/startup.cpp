@@ -1,8 +1,6 @@
 // Start-up and shut-down: the runtime objects are created in one fixed order and
 // released in another. Each subsystem's step is marked; a step whose subsystem is
 // not part of this build is left out at its mark.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -79,10 +77,7 @@ int startRuntime(const char* commandLine, const char* programName) {
     state.currentFont = 0;
 
     // Step 14: the program folder becomes the current directory (failure ignored).
-    RString folder = programFolder();
-    if (::chdir(folder.c_text()) != 0) {
-        // An empty or unusable folder leaves the current directory as it is.
-    }
+    RString folder = changeToProgramFolder();
 
     // Step 15: the resource container records, then USERESOURCES with the folder twice.
     startFiles();
@@ -90,7 +85,7 @@ int startRuntime(const char* commandLine, const char* programName) {
     // Step 16: CLEARBACKDROP.
     CLEARBACKDROP();
     // Step 17: frame times from the engine clock.
-    state.frameTime = state.previousFrameTime = state.timerBase = engineClock();
+    resetFrameTimes();
     // Step 18: present, then the whole-screen viewport.
     state.engine->present();
     state.engine->setViewport(0, 0, 0, 0);
@@ -110,7 +105,7 @@ int startRuntime(const char* commandLine, const char* programName) {
     // Step 24: PRESENTFRAME.
     PRESENTFRAME();
     // Step 25: frame times from the engine clock again; TIMERTOTAL counts from here.
-    state.frameTime = state.previousFrameTime = state.timerBase = engineClock();
+    resetFrameTimes();
 
     // Step 26.
     std::puts("Init OK");
