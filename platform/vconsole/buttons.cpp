@@ -41,6 +41,10 @@ struct ButtonsState {
     uint64_t flipsSeen = 0;
     uint64_t readsSinceFlip = 0;
     int64_t lastPumpNs = -kPumpIntervalNs;
+    // The keyboard's word, worked out again only after the window's events were
+    // handled (the key state changes nowhere else).
+    uint64_t keyboardPumps = ~uint64_t{0};
+    uint32_t keyboardBits = 0;
 };
 
 ButtonsState& state() {
@@ -133,7 +137,12 @@ long readButtonWord(int handle, uint32_t& word) {
         s.lastPumpNs = now;
         vconsole::pumpWindowEvents();
     }
-    word = keyboardWord();
+    const uint64_t pumps = vconsole::windowEventPumps();
+    if (pumps != s.keyboardPumps) {
+        s.keyboardPumps = pumps;
+        s.keyboardBits = keyboardWord();
+    }
+    word = s.keyboardBits;
     return 4;
 }
 

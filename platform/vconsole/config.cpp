@@ -28,9 +28,6 @@ long settingInt(const char* name, long fallback) {
     return value;
 }
 
-namespace {
-
-// mkdir -p: creates every missing folder of path; errors are left to the later open.
 void makeFolders(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
@@ -39,8 +36,6 @@ void makeFolders(const std::string& path) {
         }
     }
 }
-
-}  // namespace
 
 const std::string& deviceRoot() {
     static const std::string root = [] {

@@ -12,6 +12,9 @@ std::string setting(const char* name, const std::string& fallback = std::string(
 // An integer setting; fallback when unset or not a number.
 long settingInt(const char* name, long fallback);
 
+// Creates every missing folder of path (mkdir -p); errors are left to the later open.
+void makeFolders(const std::string& path);
+
 // The device folder: GP2X_ROOT, or the default folder under the build tree.
 // Console paths map into it; it is created on first use.
 const std::string& deviceRoot();

@@ -23,7 +23,6 @@ constexpr uint32_t kFrameBytes = 320 * 240 * 2;
 
 uint16_t registers[0x10000 / 2];
 uint64_t frames = 0;
-bool addressSet = false;
 
 double nowMs() {
     timespec t{};
@@ -47,8 +46,8 @@ bool blankingNow(bool waitForIt) {
 }
 
 void frameAddressCommitted() {
-    const bool flip = addressSet;
-    addressSet = true;
+    // The first address set is the start-up's; every later one is a flip.
+    const bool flip = frames != 0;
     ++frames;
     const uint16_t* pixels = shownPixels();
     if (pixels != nullptr) showFrame(pixels);

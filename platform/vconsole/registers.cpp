@@ -18,8 +18,9 @@ void* mapDisplayRegisters() {
 }
 
 void* mapBlitterRegisters() {
-    detail::blitterWindow = vconsole::blitterWindow();
-    return vconsole::blitterWindow();
+    uint32_t* window = vconsole::blitterWindow();
+    detail::blitterWindow = window;
+    return window;
 }
 
 uint16_t readDisplayRegister(uint32_t offset) {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <png.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@ struct Window {
     int scale = 2;
     SDL_Surface* surface = nullptr;
     int shots = 0;
+    uint64_t pumps = 0;
 };
 
 Window& window() {
@@ -73,14 +73,8 @@ void takeScreenshot() {
     const uint16_t* pixels = shownPixels();
     if (pixels == nullptr) return;
     Window& w = window();
-    std::string folder = setting("SCREENSHOTS", deviceRoot() + "/screenshots");
-    // Create the folder (and missing parents).
-    for (size_t i = 1; i <= folder.size(); ++i) {
-        if (i == folder.size() || folder[i] == '/') {
-            std::string prefix = folder.substr(0, i);
-            ::mkdir(prefix.c_str(), 0755);
-        }
-    }
+    const std::string folder = setting("SCREENSHOTS", deviceRoot() + "/screenshots");
+    makeFolders(folder);
     char name[64];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -121,7 +115,9 @@ bool screenHasWindow() {
 }
 
 void pumpWindowEvents() {
-    if (!window().open) return;
+    Window& w = window();
+    if (!w.open) return;
+    ++w.pumps;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12) {
@@ -137,6 +133,10 @@ const uint8_t* keyboardState(int* count) {
     static const uint8_t released[SDLK_LAST] = {};
     if (count != nullptr) *count = SDLK_LAST;
     return released;
+}
+
+uint64_t windowEventPumps() {
+    return window().pumps;
 }
 
 bool writeFramePng(const uint16_t* pixels, const std::string& path) {

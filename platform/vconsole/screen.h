@@ -24,6 +24,10 @@ void pumpWindowEvents();
 // All keys read as released when headless. Call pumpWindowEvents first.
 const uint8_t* keyboardState(int* count);
 
+// Counts the times pumpWindowEvents handled the window's events: the keyboard
+// state changes only then (and never when headless).
+uint64_t windowEventPumps();
+
 // Writes a 320 x 240 RGB 5:6:5 frame as an 8-bit RGB PNG (channels widened by
 // repeating their top bits, so white stays white). Returns false on failure.
 bool writeFramePng(const uint16_t* pixels, const std::string& path);
