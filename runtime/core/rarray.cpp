@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "runtime/core/spine.h"
 
@@ -52,19 +53,12 @@ void swapStorage(RArray<U>& a, RArray<U>& b) {
         a.elements_ = bInline ? a.inline_ : b.elements_;
         b.elements_ = aInline ? b.inline_ : aElements;
     } else {
-        U* aElements = a.elements_;
-        a.elements_ = b.elements_;
-        b.elements_ = aElements;
+        std::swap(a.elements_, b.elements_);
     }
-    auto swapValue = [](int32_t& x, int32_t& y) {
-        int32_t t = x;
-        x = y;
-        y = t;
-    };
-    for (int k = 0; k < 3; ++k) swapValue(a.stride_[k], b.stride_[k]);
-    for (int k = 0; k < 4; ++k) swapValue(a.size_[k], b.size_[k]);
-    swapValue(a.dimensionCount_, b.dimensionCount_);
-    swapValue(a.capacity_, b.capacity_);
+    std::swap(a.stride_, b.stride_);
+    std::swap(a.size_, b.size_);
+    std::swap(a.dimensionCount_, b.dimensionCount_);
+    std::swap(a.capacity_, b.capacity_);
 }
 
 template <class T>
@@ -126,8 +120,6 @@ void RArray<T>::dimension(double s1, double s2, double s3, double s4) {
         }
     }
 
-    if (elements_ == nullptr) arrayBoundsFailure();
-
     for (int k = 0; k < 4; ++k) size_[k] = sizes[k];
     stride_[0] = sizes[0];
     stride_[1] = strideOf(sizes[0], sizes[1]);
@@ -155,7 +147,8 @@ void RArray<T>::redimension(double s1, double s2, double s3, double s4) {
             for (int32_t i3 = 0; i3 < range[2]; ++i3) {
                 for (int32_t i2 = 0; i2 < range[1]; ++i2) {
                     for (int32_t i1 = 0; i1 < range[0]; ++i1) {
-                        next.element(i1, i2, i3, i4) = element(i1, i2, i3, i4);
+                        // The old storage is dropped below, so texts move across.
+                        next.element(i1, i2, i3, i4) = std::move(element(i1, i2, i3, i4));
                     }
                 }
             }

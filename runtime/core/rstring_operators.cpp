@@ -1,4 +1,5 @@
 // RString operators: concatenation and the comparisons, each giving 1.0 or 0.0.
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/core/rstring.h"
@@ -20,22 +21,25 @@ double truth(bool value) {
     return value ? 1.0 : 0.0;
 }
 
+// One buffer of the joined size; the lengths are known, so nothing is counted again.
 RString joined(const char* a, size_t la, const char* b, size_t lb) {
     RString result;
     result.reserve(static_cast<uint32_t>(la + lb));
-    result += a;
-    result += b;
+    result.append(a, static_cast<uint32_t>(la));
+    result.append(b, static_cast<uint32_t>(lb));
     return result;
+}
+
+// The "%d" text of an integer; gives its length.
+size_t integerText(int32_t value, char (&text)[16]) {
+    return static_cast<size_t>(std::snprintf(text, sizeof text, "%d", value));
 }
 
 }  // namespace
 
 RString operator+(const RString& a, const RString& b) {
-    RString result;
-    result.reserve(static_cast<uint32_t>(a.length()) + static_cast<uint32_t>(b.length()));
-    result += a;
-    result += b;
-    return result;
+    return joined(a.c_text(), static_cast<size_t>(a.length()), b.c_text(),
+                  static_cast<size_t>(b.length()));
 }
 RString operator+(const RString& a, const char* b) {
     b = textOf(b);
@@ -46,10 +50,14 @@ RString operator+(const char* a, const RString& b) {
     return joined(a, std::strlen(a), b.c_text(), static_cast<size_t>(b.length()));
 }
 RString operator+(const RString& a, int32_t b) {
-    return a + RString(b);
+    char text[16];
+    size_t n = integerText(b, text);
+    return joined(a.c_text(), static_cast<size_t>(a.length()), text, n);
 }
 RString operator+(int32_t a, const RString& b) {
-    return RString(a) + b;
+    char text[16];
+    size_t n = integerText(a, text);
+    return joined(text, n, b.c_text(), static_cast<size_t>(b.length()));
 }
 RString operator+(const RString& a, double b) {
     char text[kNumberTextRoom];

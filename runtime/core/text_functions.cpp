@@ -15,10 +15,7 @@ namespace {
 // A new string holding n bytes of text (which holds no zero byte).
 RString fromBytes(const char* bytes, uint32_t n) {
     RString result;
-    char* out = result.writable_buffer(n);
-    if (n != 0) std::memcpy(out, bytes, n);
-    out[n] = 0;
-    result.recount_length();
+    result.append(bytes, n);
     return result;
 }
 
