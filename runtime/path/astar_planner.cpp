@@ -5,6 +5,15 @@ namespace {
 
 constexpr float kDiagonalFactor = 1.4142137f;
 
+// The estimate h: the number of straight steps from (x, y) to the goal.
+[[gnu::always_inline]] inline float straightSteps(int32_t x, int32_t y, int32_t goalX,
+                                                  int32_t goalY) {
+    const int32_t dx = goalX - x;
+    const int32_t dy = goalY - y;
+    return static_cast<float>(static_cast<uint32_t>(dx < 0 ? -dx : dx) +
+                              static_cast<uint32_t>(dy < 0 ? -dy : dy));
+}
+
 }  // namespace
 
 AStarPlanner::~AStarPlanner() = default;
@@ -15,13 +24,8 @@ void AStarPlanner::begin() {
     if (!ready_) return;
     IP4Node* start = factory_.take(params_.startX, params_.startY);
     if (start == nullptr) return;
-    const float h = static_cast<float>(
-        static_cast<uint32_t>(params_.goalX > start->x ? params_.goalX - start->x
-                                                       : start->x - params_.goalX) +
-        static_cast<uint32_t>(params_.goalY > start->y ? params_.goalY - start->y
-                                                       : start->y - params_.goalY));
     start->g = 0.0f;
-    start->f = params_.weight * h;
+    start->f = params_.weight * straightSteps(start->x, start->y, params_.goalX, params_.goalY);
     if (open_.insert(start)) {
         grid_[cellIndex(start->x, start->y)].node =
             static_cast<uint32_t>(factory_.indexOf(start)) + 1;
@@ -50,10 +54,7 @@ int AStarPlanner::search() {
     } else {
         node = nullptr;
     }
-    const int32_t dx = params_.goalX - x;
-    const int32_t dy = params_.goalY - y;
-    const float h = static_cast<float>(static_cast<uint32_t>(dx < 0 ? -dx : dx) +
-                                       static_cast<uint32_t>(dy < 0 ? -dy : dy));
+    const float h = straightSteps(x, y, params_.goalX, params_.goalY);
     const float f = g + params_.weight * (h - g);
     if (node != nullptr) {
         node->parent = current;

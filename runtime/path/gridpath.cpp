@@ -1,17 +1,10 @@
 #include "runtime/path/gridpath.h"
 
+#include "runtime/core/numeric_convert.h"
 #include "runtime/path/astar_planner.h"
 
 namespace korvane {
 namespace {
-
-// A coordinate argument truncated toward zero; false when it is no 32-bit number
-// (such a cell lies outside every map).
-bool toCoordinate(double value, int32_t& out) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return false;
-    out = static_cast<int32_t>(value);
-    return true;
-}
 
 double noPath(NumberArray& solution) {
     solution.dimension(0, 0);
@@ -23,10 +16,12 @@ double noPath(NumberArray& solution) {
 double GRIDPATH(NumberArray& map, NumberArray& solution, double weight, double startX,
                 double startY, double goalX, double goalY) {
     PlannerParams params;
-    if (!toCoordinate(startX, params.startX) || !toCoordinate(startY, params.startY) ||
-        !toCoordinate(goalX, params.goalX) || !toCoordinate(goalY, params.goalY)) {
-        return noPath(solution);
-    }
+    // Coordinates beyond the 32-bit range (and not-a-number) become -1, which lies
+    // outside every map, so setup refuses them.
+    params.startX = toIndex(startX);
+    params.startY = toIndex(startY);
+    params.goalX = toIndex(goalX);
+    params.goalY = toIndex(goalY);
     params.diagonalCost = 1;
     params.diagonalMoves = 0;
     params.poolSize = 0;
