@@ -1,6 +1,7 @@
 // Helpers shared by the path-finding tests: maps as runtime arrays, paths as rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -30,11 +31,29 @@ inline Path solutionRows(korvane::NumberArray& solution) {
     return rows;
 }
 
-// The chain from the start to the given goal node.
-inline Path chainOf(const korvane::IP4Node* goal) {
+// Where a node with key f goes in a list kept sorted by descending f (position 0 the
+// front) by binary search: in front of the nodes with an equal key.
+template <class Node>
+size_t sortedInsertPosition(const std::vector<Node*>& list, float f) {
+    size_t lo = 0;
+    size_t hi = list.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (f < list[mid]->f) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// The chain from the start to the given goal node (an IP4Node, or any node with
+// x, y and parent).
+template <class Node>
+Path chainOf(const Node* goal) {
     Path rows;
-    for (const korvane::IP4Node* n = goal; n != nullptr; n = n->parent)
-        rows.insert(rows.begin(), {n->x, n->y});
+    for (const Node* n = goal; n != nullptr; n = n->parent) rows.insert(rows.begin(), {n->x, n->y});
     return rows;
 }
 

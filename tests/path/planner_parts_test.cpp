@@ -29,17 +29,8 @@ IP4Node nodeAt(int32_t x, int32_t y, float f = 0) {
 class SortedList {
   public:
     void insert(IP4Node* node) {
-        size_t lo = 0;
-        size_t hi = list_.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (node->f < list_[mid]->f) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(lo), node);
+        const size_t at = pathtest::sortedInsertPosition(list_, node->f);
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(at), node);
     }
     IP4Node* takeBack() {
         IP4Node* node = list_.back();

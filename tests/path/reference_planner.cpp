@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "tests/path/path_test_support.h"
+
 namespace pathref {
 namespace {
 
@@ -130,20 +132,10 @@ class Reference {
         node->f = g + p_.weight * (h - g);
     }
     void openInsert(Node* node) {
-        const int32_t n = static_cast<int32_t>(open_.size());
-        if (n >= capacity_) return;
-        int32_t lo = 0;
-        int32_t hi = n;
-        while (lo < hi) {
-            const int32_t mid = (lo + hi) / 2;
-            if (node->f < open_[mid]->f) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        if (lo < n && open_[lo]->f == node->f) ++result.equalKeyInserts;
-        open_.insert(open_.begin() + lo, node);
+        if (static_cast<int32_t>(open_.size()) >= capacity_) return;
+        const size_t at = pathtest::sortedInsertPosition(open_, node->f);
+        if (at < open_.size() && open_[at]->f == node->f) ++result.equalKeyInserts;
+        open_.insert(open_.begin() + static_cast<std::ptrdiff_t>(at), node);
     }
     size_t bucketOf(int32_t x, int32_t y) const {
         const int32_t m = (1 << (bits_ / 2)) - 1;
@@ -188,8 +180,7 @@ ReferenceResult referenceSearch(const korvane::PlannerParams& params) {
     reference.begin();
     if (const Node* goal = reference.search()) {
         reference.result.goalCost = goal->g;
-        for (const Node* n = goal; n != nullptr; n = n->parent)
-            reference.result.path.insert(reference.result.path.begin(), {n->x, n->y});
+        reference.result.path = pathtest::chainOf(goal);
     }
     return reference.result;
 }
