@@ -109,136 +109,38 @@ int compareTextNumber(const RString& text, double number) {
     return 0;
 }
 
-double operator==(const RString& a, const RString& b) {
-    return truth(compareTexts(a.c_text(), b.c_text()) == 0);
-}
-double operator==(const RString& a, const char* b) {
-    return truth(compareTexts(a.c_text(), b) == 0);
-}
-double operator==(const char* a, const RString& b) {
-    return truth(compareTexts(a, b.c_text()) == 0);
-}
-double operator==(const RString& a, double b) {
-    return truth(a.to_number() == b);
-}
-double operator==(double a, const RString& b) {
-    return truth(a == b.to_number());
-}
-double operator==(const RString& a, int32_t b) {
-    return truth(a.to_number() == static_cast<double>(b));
-}
-double operator==(int32_t a, const RString& b) {
-    return truth(static_cast<double>(a) == b.to_number());
-}
+// Each comparison operator for every pairing of a text with a text or a number:
+// texts compare by bytes, a text with a number by the text's number value.
+#define KORVANE_TEXT_COMPARISONS(OP)                             \
+    double operator OP(const RString& a, const RString& b) {     \
+        return truth(compareTexts(a.c_text(), b.c_text()) OP 0); \
+    }                                                            \
+    double operator OP(const RString& a, const char* b) {        \
+        return truth(compareTexts(a.c_text(), b) OP 0);          \
+    }                                                            \
+    double operator OP(const char* a, const RString& b) {        \
+        return truth(compareTexts(a, b.c_text()) OP 0);          \
+    }                                                            \
+    double operator OP(const RString& a, double b) {             \
+        return truth(a.to_number() OP b);                        \
+    }                                                            \
+    double operator OP(double a, const RString& b) {             \
+        return truth(a OP b.to_number());                        \
+    }                                                            \
+    double operator OP(const RString& a, int32_t b) {            \
+        return truth(a.to_number() OP static_cast<double>(b));   \
+    }                                                            \
+    double operator OP(int32_t a, const RString& b) {            \
+        return truth(static_cast<double>(a) OP b.to_number());   \
+    }
 
-double operator!=(const RString& a, const RString& b) {
-    return truth(compareTexts(a.c_text(), b.c_text()) != 0);
-}
-double operator!=(const RString& a, const char* b) {
-    return truth(compareTexts(a.c_text(), b) != 0);
-}
-double operator!=(const char* a, const RString& b) {
-    return truth(compareTexts(a, b.c_text()) != 0);
-}
-double operator!=(const RString& a, double b) {
-    return truth(a.to_number() != b);
-}
-double operator!=(double a, const RString& b) {
-    return truth(a != b.to_number());
-}
-double operator!=(const RString& a, int32_t b) {
-    return truth(a.to_number() != static_cast<double>(b));
-}
-double operator!=(int32_t a, const RString& b) {
-    return truth(static_cast<double>(a) != b.to_number());
-}
+KORVANE_TEXT_COMPARISONS(==)
+KORVANE_TEXT_COMPARISONS(!=)
+KORVANE_TEXT_COMPARISONS(<)
+KORVANE_TEXT_COMPARISONS(>)
+KORVANE_TEXT_COMPARISONS(<=)
+KORVANE_TEXT_COMPARISONS(>=)
 
-double operator<(const RString& a, const RString& b) {
-    return truth(compareTexts(a.c_text(), b.c_text()) < 0);
-}
-double operator<(const RString& a, const char* b) {
-    return truth(compareTexts(a.c_text(), b) < 0);
-}
-double operator<(const char* a, const RString& b) {
-    return truth(compareTexts(a, b.c_text()) < 0);
-}
-double operator<(const RString& a, double b) {
-    return truth(a.to_number() < b);
-}
-double operator<(double a, const RString& b) {
-    return truth(a < b.to_number());
-}
-double operator<(const RString& a, int32_t b) {
-    return truth(a.to_number() < static_cast<double>(b));
-}
-double operator<(int32_t a, const RString& b) {
-    return truth(static_cast<double>(a) < b.to_number());
-}
-
-double operator>(const RString& a, const RString& b) {
-    return truth(compareTexts(a.c_text(), b.c_text()) > 0);
-}
-double operator>(const RString& a, const char* b) {
-    return truth(compareTexts(a.c_text(), b) > 0);
-}
-double operator>(const char* a, const RString& b) {
-    return truth(compareTexts(a, b.c_text()) > 0);
-}
-double operator>(const RString& a, double b) {
-    return truth(a.to_number() > b);
-}
-double operator>(double a, const RString& b) {
-    return truth(a > b.to_number());
-}
-double operator>(const RString& a, int32_t b) {
-    return truth(a.to_number() > static_cast<double>(b));
-}
-double operator>(int32_t a, const RString& b) {
-    return truth(static_cast<double>(a) > b.to_number());
-}
-
-double operator<=(const RString& a, const RString& b) {
-    return truth(compareTexts(a.c_text(), b.c_text()) <= 0);
-}
-double operator<=(const RString& a, const char* b) {
-    return truth(compareTexts(a.c_text(), b) <= 0);
-}
-double operator<=(const char* a, const RString& b) {
-    return truth(compareTexts(a, b.c_text()) <= 0);
-}
-double operator<=(const RString& a, double b) {
-    return truth(a.to_number() <= b);
-}
-double operator<=(double a, const RString& b) {
-    return truth(a <= b.to_number());
-}
-double operator<=(const RString& a, int32_t b) {
-    return truth(a.to_number() <= static_cast<double>(b));
-}
-double operator<=(int32_t a, const RString& b) {
-    return truth(static_cast<double>(a) <= b.to_number());
-}
-
-double operator>=(const RString& a, const RString& b) {
-    return truth(compareTexts(a.c_text(), b.c_text()) >= 0);
-}
-double operator>=(const RString& a, const char* b) {
-    return truth(compareTexts(a.c_text(), b) >= 0);
-}
-double operator>=(const char* a, const RString& b) {
-    return truth(compareTexts(a, b.c_text()) >= 0);
-}
-double operator>=(const RString& a, double b) {
-    return truth(a.to_number() >= b);
-}
-double operator>=(double a, const RString& b) {
-    return truth(a >= b.to_number());
-}
-double operator>=(const RString& a, int32_t b) {
-    return truth(a.to_number() >= static_cast<double>(b));
-}
-double operator>=(int32_t a, const RString& b) {
-    return truth(static_cast<double>(a) >= b.to_number());
-}
+#undef KORVANE_TEXT_COMPARISONS
 
 }  // namespace korvane
