@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/numeric_convert.h"
 #include "runtime/core/spine.h"
 #include "runtime/files/resources.h"
 
@@ -128,12 +129,17 @@ void writeExact(double channel, const void* buffer, size_t n) {
     if (c.file == nullptr || std::fwrite(buffer, 1, n, c.file) != n) ENDPROGRAM();
 }
 
-// A value for the integer writes: unsigned 32-bit, negative (and NaN) giving 0,
-// values above the range giving its top.
-uint32_t toUnsigned32(double value) {
-    if (!(value > 0)) return 0;
-    if (value >= 4294967295.0) return 4294967295u;
-    return static_cast<uint32_t>(value);
+// Little-endian 32-bit words, as the integer reads and writes move them.
+uint32_t wordAt(const unsigned char* b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+void putWord(unsigned char* b, uint32_t w) {
+    b[0] = static_cast<unsigned char>(w);
+    b[1] = static_cast<unsigned char>(w >> 8);
+    b[2] = static_cast<unsigned char>(w >> 16);
+    b[3] = static_cast<unsigned char>(w >> 24);
 }
 
 // The length of an open file: its status for a plain file, otherwise where a seek
@@ -179,29 +185,10 @@ void CHANREADU16(double channel, double& value) {
 void CHANREADU32(double channel, double& value) {
     unsigned char b[4];
     readExact(channel, b, 4);
-    value =
-        static_cast<double>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    value = static_cast<double>(wordAt(b));
 }
 
-namespace {
-
-// Doubles on file: the word with sign and exponent first, then the low word,
-// each word little-endian.
-uint32_t wordAt(const unsigned char* b) {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-
-void putWord(unsigned char* b, uint32_t w) {
-    b[0] = static_cast<unsigned char>(w);
-    b[1] = static_cast<unsigned char>(w >> 8);
-    b[2] = static_cast<unsigned char>(w >> 16);
-    b[3] = static_cast<unsigned char>(w >> 24);
-}
-
-}  // namespace
-
+// Doubles on file: the word with sign and exponent first, then the low word.
 void CHANREADF64(double channel, double& value) {
     unsigned char b[8];
     readExact(channel, b, 8);
@@ -220,14 +207,15 @@ void CHANREADBYTES(double channel, RString& text, double count) {
     if (n > 4294967295.0) ENDPROGRAM();
     uint32_t want = static_cast<uint32_t>(n);
     c.readCount += want;
-    // Grown piece by piece, so a count far beyond the file costs only what is there.
+    // Grown piece by piece, so a count far beyond the file costs only what is there;
+    // each piece is taken straight into its place.
     std::string bytes;
-    unsigned char piece[kReadAhead];
     uint32_t left = want;
     while (left > 0) {
-        size_t chunk = left < sizeof piece ? left : sizeof piece;
-        if (!take(c, piece, chunk)) ENDPROGRAM();
-        bytes.append(reinterpret_cast<const char*>(piece), chunk);
+        size_t chunk = left < kReadAhead ? left : kReadAhead;
+        size_t at = bytes.size();
+        bytes.resize(at + chunk);
+        if (!take(c, reinterpret_cast<unsigned char*>(bytes.data() + at), chunk)) ENDPROGRAM();
         left -= static_cast<uint32_t>(chunk);
     }
     text = bytes.c_str();  // up to the first zero byte
@@ -281,19 +269,19 @@ void CHANREADNUMBER(double channel, double& value) {
 }
 
 void CHANWRITEU8(double channel, double value) {
-    unsigned char b = static_cast<unsigned char>(toUnsigned32(value));
+    unsigned char b = static_cast<unsigned char>(toUint32(value));
     writeExact(channel, &b, 1);
 }
 
 void CHANWRITEU16(double channel, double value) {
-    uint32_t v = toUnsigned32(value);
+    uint32_t v = toUint32(value);
     unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
     writeExact(channel, b, 2);
 }
 
 void CHANWRITEU32(double channel, double value) {
     unsigned char b[4];
-    putWord(b, toUnsigned32(value));
+    putWord(b, toUint32(value));
     writeExact(channel, b, 4);
 }
 
@@ -311,9 +299,9 @@ void CHANWRITETEXT(double channel, const RString& text) {
 }
 
 void CHANWRITELINE(double channel, const RString& text) {
-    std::string line(text.c_text(), static_cast<size_t>(text.length()));
-    line += "\r\n";
-    writeExact(channel, line.data(), line.size());
+    // Two writes into the stream's buffer rather than a joined copy of the line.
+    writeExact(channel, text.c_text(), static_cast<size_t>(text.length()));
+    writeExact(channel, "\r\n", 2);
 }
 
 double CHANNELEND(double channel) {
