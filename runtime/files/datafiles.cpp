@@ -2,11 +2,11 @@
 #include "runtime/files/datafiles.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "runtime/files/line_reader.h"
 #include "runtime/files/resources.h"
+#include "runtime/files/whole_file.h"
 
 namespace korvane {
 
@@ -27,17 +27,12 @@ Table table;
 
 void save() {
     if (table.fileName.empty() || !table.changed) return;
-    const char* name = table.fileName.c_str();
-    FILE* f = openForWriting(name);
-    if (f == nullptr) return;
     std::string text;
     for (int i = 0; i <= table.highest; ++i) {
         text += table.lines[i];
         text += "\r\n";
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) std::printf("can't write to file: %s\n", name);
+    files::writeWholeFile(table.fileName.c_str(), text);
 }
 
 void empty() {
@@ -55,13 +50,8 @@ bool select(const RString& name) {
     table.fileName = name.c_text();
     RString path;
     if (!resolve_resource(name, path)) return false;
-    FILE* f = fopen_case(path, "rb");
-    if (f == nullptr) return true;
     std::string data;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    std::fclose(f);
+    if (!files::readWholeFile(path.c_text(), data)) return true;
     int count = splitDataLines(data.data(), data.size(), table.lines);
     table.highest = count > 0 ? count - 1 : 0;
     return true;

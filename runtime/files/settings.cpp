@@ -3,12 +3,12 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "runtime/files/line_reader.h"
 #include "runtime/files/resources.h"
+#include "runtime/files/whole_file.h"
 
 namespace korvane {
 
@@ -78,28 +78,12 @@ void handleLine(const std::string& line, SettingsSection& current,
 // Saves the store when it is changed and has a file name.
 void save() {
     if (!store.changed || store.fileName.empty()) return;
-    const char* name = store.fileName.c_str();
-    FILE* f = openForWriting(name);
-    if (f == nullptr) return;
     std::string text;
     for (const SettingsSection& s : store.sections) {
         text += "[" + s.name + "]\r\n";
         for (const auto& [key, value] : s.entries) text += key + "=" + value + "\r\n";
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) std::printf("can't write to file: %s\n", name);
-}
-
-// Reads a whole file into memory; false when it cannot be opened.
-bool readWhole(const char* path, std::string& data) {
-    FILE* f = fopen_case(path, "rb");
-    if (f == nullptr) return false;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    std::fclose(f);
-    return true;
+    files::writeWholeFile(store.fileName.c_str(), text);
 }
 
 }  // namespace
@@ -129,7 +113,8 @@ void OPENSETTINGS(RString& file) {
     }
     store.fileName = given;
     std::string data;
-    if (readWhole(readFrom.c_str(), data)) store.sections = parseSettings(data.data(), data.size());
+    if (files::readWholeFile(readFrom.c_str(), data))
+        store.sections = parseSettings(data.data(), data.size());
 }
 
 RString GETSETTING(const RString& section, const RString& key) {
