@@ -70,10 +70,14 @@ Trailer readTrailer(FILE* f) {
 }
 
 // Reads the next directory entry at the file's position. False at the end of the
-// directory or when it cannot be read.
-bool nextEntry(FILE* f, const Trailer& t, DirectoryEntry& e) {
+// directory (ended set) or when it cannot be read.
+bool nextEntry(FILE* f, const Trailer& t, DirectoryEntry& e, bool* ended = nullptr) {
     unsigned char n = 0;
-    if (!readExact(f, &n, 1) || n == 0) return false;
+    if (!readExact(f, &n, 1)) return false;
+    if (n == 0) {
+        if (ended != nullptr) *ended = true;
+        return false;
+    }
     char name[256];
     if (!readExact(f, name, n)) return false;
     unsigned char ps[8];
@@ -127,11 +131,8 @@ bool readDirectory(FILE* f, std::vector<DirectoryEntry>& entries, bool* negative
     if (std::fseek(f, static_cast<long>(t.directory), SEEK_SET) != 0) return false;
     for (;;) {
         DirectoryEntry e;
-        unsigned char n = 0;
-        long here = std::ftell(f);
-        if (!readExact(f, &n, 1)) return false;
-        if (n == 0) return true;
-        if (std::fseek(f, here, SEEK_SET) != 0 || !nextEntry(f, t, e)) return false;
+        bool ended = false;
+        if (!nextEntry(f, t, e, &ended)) return ended;
         entries.push_back(std::move(e));
     }
 }
