@@ -82,28 +82,41 @@ bool gatherInputs(int argc, char** argv, int first, std::vector<InputFile>& file
     return true;
 }
 
-bool writeAll(FILE* f, const std::vector<unsigned char>& data) {
-    return data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+// The container for the files named from argv[3] on; false after saying why not.
+bool pack(int argc, char** argv, bool negative, uint64_t base,
+          std::vector<unsigned char>& container) {
+    std::vector<InputFile> files;
+    if (!gatherInputs(argc, argv, 3, files)) return false;
+    std::string why;
+    if (!korvane::sbx::buildContainer(files, negative, base, container, &why)) {
+        std::fprintf(stderr, "sbxpack: %s\n", why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Opens path in mode; null after saying why it cannot be opened.
+FILE* openOrSay(const std::string& path, const char* mode) {
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (f == nullptr) std::fprintf(stderr, "sbxpack: %s: %s\n", path.c_str(), std::strerror(errno));
+    return f;
+}
+
+// Writes data and closes f; false when either failed (errno tells why).
+bool writeAndClose(FILE* f, const std::vector<unsigned char>& data) {
+    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
 }
 
 int create(int argc, char** argv) {
     std::string out = argv[2];
-    std::vector<InputFile> files;
-    if (!gatherInputs(argc, argv, 3, files)) return 1;
     std::vector<unsigned char> container;
-    std::string why;
-    if (!korvane::sbx::buildContainer(files, false, 0, container, &why)) {
-        std::fprintf(stderr, "sbxpack: %s\n", why.c_str());
-        return 1;
-    }
+    if (!pack(argc, argv, false, 0, container)) return 1;
     std::string temporary = out + ".tmp" + std::to_string(::getpid());
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "sbxpack: %s: %s\n", temporary.c_str(), std::strerror(errno));
-        return 1;
-    }
-    bool ok = writeAll(f, container);
-    if (std::fclose(f) != 0) ok = false;
+    FILE* f = openOrSay(temporary, "wb");
+    if (f == nullptr) return 1;
+    bool ok = writeAndClose(f, container);
     if (!ok || std::rename(temporary.c_str(), out.c_str()) != 0) {
         std::fprintf(stderr, "sbxpack: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
         std::remove(temporary.c_str());
@@ -119,23 +132,11 @@ int append(int argc, char** argv) {
         std::fprintf(stderr, "sbxpack: %s: not an existing file\n", host.c_str());
         return 1;
     }
-    std::vector<InputFile> files;
-    if (!gatherInputs(argc, argv, 3, files)) return 1;
     std::vector<unsigned char> container;
-    std::string why;
-    if (!korvane::sbx::buildContainer(files, true, static_cast<uint64_t>(st.st_size), container,
-                                      &why)) {
-        std::fprintf(stderr, "sbxpack: %s\n", why.c_str());
-        return 1;
-    }
-    FILE* f = std::fopen(host.c_str(), "ab");
-    if (f == nullptr) {
-        std::fprintf(stderr, "sbxpack: %s: %s\n", host.c_str(), std::strerror(errno));
-        return 1;
-    }
-    bool ok = writeAll(f, container);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
+    if (!pack(argc, argv, true, static_cast<uint64_t>(st.st_size), container)) return 1;
+    FILE* f = openOrSay(host, "ab");
+    if (f == nullptr) return 1;
+    if (!writeAndClose(f, container)) {
         // Leave the host as it was.
         int err = errno;
         if (::truncate(host.c_str(), st.st_size) != 0) {
