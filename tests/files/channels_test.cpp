@@ -15,15 +15,12 @@ namespace {
 
 using filestest::captured;
 
-class Channels : public ::testing::Test {
+class Channels : public filestest::FolderTest {
   protected:
-    void SetUp() override { folder_ = filestest::makeFolder(); }
     void TearDown() override {
         closeAllChannels();
-        filestest::removeFolder(folder_);
+        FolderTest::TearDown();
     }
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-    std::string folder_;
 };
 
 TEST_F(Channels, ReadsWavHeaderFieldsUnsigned) {

@@ -13,20 +13,19 @@ namespace {
 
 using filestest::captured;
 
-class DataFiles : public ::testing::Test {
+class DataFiles : public filestest::FolderTest {
   protected:
     void SetUp() override {
         closeDataFile();
         createResourceContainers();
-        folder_ = filestest::makeFolder();
+        FolderTest::SetUp();
     }
     void TearDown() override {
         closeDataFile();
         destroyResourceContainers();
-        filestest::removeFolder(folder_);
+        FolderTest::TearDown();
     }
-    RString path(const std::string& name) const { return (folder_ + "/" + name).c_str(); }
-    std::string folder_;
+    RString path(const std::string& name) const { return FolderTest::path(name).c_str(); }
 };
 
 TEST_F(DataFiles, ReadsLinesByIndex) {

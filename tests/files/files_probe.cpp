@@ -22,6 +22,14 @@ void say(const char* text) {
     std::fflush(stdout);
 }
 
+// Writes text as the file name through channel, then opens it there for reading.
+void writeThenOpenForReading(double channel, const char* name, const char* text) {
+    OPENCHANNEL(channel, name, 0);
+    CHANWRITETEXT(channel, text);
+    CLOSECHANNEL(channel);
+    OPENCHANNEL(channel, name, 1);
+}
+
 }  // namespace
 
 void applicationMain() {
@@ -40,27 +48,19 @@ void applicationMain() {
     } else if (action == "emptywrite") {
         CHANWRITETEXT(3, "x");
     } else if (action == "short") {
-        OPENCHANNEL(0, "three.bin", 0);
-        CHANWRITETEXT(0, "abc");
-        CLOSECHANNEL(0);
-        OPENCHANNEL(0, "three.bin", 1);
+        writeThenOpenForReading(0, "three.bin", "abc");
         CHANREADU16(0, v);
         say("two bytes read");
         CHANREADU16(0, v);
     } else if (action == "linepastend") {
-        OPENCHANNEL(1, "ab.txt", 0);
-        CHANWRITETEXT(1, "ab\r\ncd");
-        CLOSECHANNEL(1);
-        OPENCHANNEL(1, "ab.txt", 1);
+        writeThenOpenForReading(1, "ab.txt", "ab\r\ncd");
         CHANREADLINE(1, t);
         CHANREADLINE(1, t);
         std::printf("read %s, end %g\n", t.c_text(), CHANNELEND(1));
         std::fflush(stdout);
         CHANREADLINE(1, t);
     } else if (action == "writeonread") {
-        OPENCHANNEL(2, "ab.txt", 0);
-        CLOSECHANNEL(2);
-        OPENCHANNEL(2, "ab.txt", 1);
+        writeThenOpenForReading(2, "ab.txt", "");
         CHANWRITEU8(2, 1);
     } else if (action == "leftopen") {
         // Written but never closed; the end path closes the channel, saves the

@@ -13,16 +13,14 @@ namespace fs = std::filesystem;
 namespace korvane {
 namespace {
 
-class FilesProcess : public ::testing::Test {
+class FilesProcess : public filestest::FolderTest {
   protected:
     void SetUp() override {
-        folder_ = fs::canonical(testing::makeTempFolder("files")).string();
-        program_ = folder_ + "/probe.gpe";
+        FolderTest::SetUp();
+        program_ = path("probe.gpe");
         fs::copy_file(FILES_PROBE, program_);
         fs::permissions(program_, fs::perms::owner_all);
     }
-    void TearDown() override { testing::removeTree(folder_); }
-
     testing::ProcessResult run(const std::string& action) {
         testing::ProcessOptions options;
         options.setEnv = testing::headlessEnv(folder_);
@@ -31,7 +29,6 @@ class FilesProcess : public ::testing::Test {
         return testing::runProcess(program_, {action}, options);
     }
 
-    std::string folder_;
     std::string program_;
 };
 

@@ -1,8 +1,10 @@
 #include "tests/files/files_test_support.h"
 
 #include "runtime/core/spine.h"
+#include "tests/support/run_process.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,15 +16,30 @@
 namespace korvane::filestest {
 
 std::string makeFolder() {
-    char pattern[] = "/tmp/korvane-files-XXXXXX";
-    char* made = ::mkdtemp(pattern);
-    if (made == nullptr) std::abort();
+    std::string made = testing::makeTempFolder("files");
+    if (made.empty()) std::abort();
     return std::filesystem::canonical(made).string();
 }
 
-void removeFolder(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+void FolderTest::SetUp() {
+    folder_ = makeFolder();
+}
+
+void FolderTest::TearDown() {
+    testing::removeTree(folder_);
+}
+
+void InFolderTest::SetUp() {
+    FolderTest::SetUp();
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    previous_ = here;
+    ASSERT_EQ(::chdir(folder_.c_str()), 0);
+}
+
+void InFolderTest::TearDown() {
+    EXPECT_EQ(::chdir(previous_.c_str()), 0);
+    FolderTest::TearDown();
 }
 
 void writeFile(const std::string& path, const std::string& content) {

@@ -9,9 +9,9 @@ namespace korvane::filestest {
 
 using Bytes = std::vector<unsigned char>;
 
-// A fresh folder under /tmp, removed with everything in it by removeFolder.
+// A fresh folder under the temporary folder, by its canonical path (so it
+// compares equal to what getcwd reports there); removed by testing::removeTree.
 std::string makeFolder();
-void removeFolder(const std::string& path);
 
 void writeFile(const std::string& path, const std::string& content);
 void writeFile(const std::string& path, const Bytes& content);
@@ -42,6 +42,27 @@ std::string captured(F&& f);
 }  // namespace korvane::filestest
 
 #include <gtest/gtest.h>
+
+namespace korvane::filestest {
+
+// A test with a fresh folder of its own, removed with everything in it afterwards.
+class FolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string folder_;
+};
+
+// A FolderTest whose folder is the current directory while the test runs.
+class InFolderTest : public FolderTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string previous_;
+};
+
+}  // namespace korvane::filestest
 
 template <class F>
 std::string korvane::filestest::captured(F&& f) {

@@ -49,22 +49,7 @@ TEST(Wildcard, Cases) {
     }
 }
 
-class InFolder : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = filestest::makeFolder();
-        char here[4096];
-        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-        previous_ = here;
-        ASSERT_EQ(::chdir(folder_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(::chdir(previous_.c_str()), 0);
-        filestest::removeFolder(folder_);
-    }
-    std::string folder_;
-    std::string previous_;
-};
+using InFolder = filestest::InFolderTest;
 
 // The names of the current directory in the order the system lists them.
 std::vector<std::string> systemOrder() {

@@ -20,29 +20,21 @@ using filestest::Bytes;
 using filestest::captured;
 using filestest::RawEntry;
 
-class FilesFolder : public ::testing::Test {
+class FilesFolder : public filestest::InFolderTest {
   protected:
     void SetUp() override {
-        folder_ = filestest::makeFolder();
-        char here[4096];
-        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-        previous_ = here;
-        ASSERT_EQ(::chdir(folder_.c_str()), 0);
+        InFolderTest::SetUp();
         createResourceContainers();
     }
     void TearDown() override {
         destroyResourceContainers();
-        EXPECT_EQ(::chdir(previous_.c_str()), 0);
-        filestest::removeFolder(folder_);
+        InFolderTest::TearDown();
     }
 
     // A name no other test process uses, for entries extracted to /tmp.
     static std::string unique(const std::string& stem, const std::string& extension) {
         return stem + std::to_string(::getpid()) + extension;
     }
-
-    std::string folder_;
-    std::string previous_;
 };
 
 // ---------------------------------------------------------------- fopen_case

@@ -19,16 +19,16 @@ namespace {
 
 using filestest::captured;
 
-class Sbxpack : public ::testing::Test {
+class Sbxpack : public filestest::FolderTest {
   protected:
     void SetUp() override {
-        folder_ = filestest::makeFolder();
+        FolderTest::SetUp();
         createResourceContainers();
         tag_ = std::to_string(::getpid());
     }
     void TearDown() override {
         destroyResourceContainers();
-        filestest::removeFolder(folder_);
+        FolderTest::TearDown();
     }
 
     testing::ProcessResult sbxpack(const std::vector<std::string>& arguments) {
@@ -47,7 +47,6 @@ class Sbxpack : public ::testing::Test {
         return found ? filestest::readFile(path.c_text()) : std::string("<not found>");
     }
 
-    std::string folder_;
     std::string tag_;
 };
 

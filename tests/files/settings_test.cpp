@@ -16,24 +16,22 @@ namespace {
 
 using filestest::captured;
 
-class Settings : public ::testing::Test {
+class Settings : public filestest::FolderTest {
   protected:
     void SetUp() override {
         closeSettings();
         createResourceContainers();
-        folder_ = filestest::makeFolder();
+        FolderTest::SetUp();
     }
     void TearDown() override {
         closeSettings();
         destroyResourceContainers();
-        filestest::removeFolder(folder_);
+        FolderTest::TearDown();
     }
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
     void open(const std::string& name) {
         RString file = name.c_str();
         captured([&] { OPENSETTINGS(file); });
     }
-    std::string folder_;
 };
 
 const char kSectioned[] = "a=1\n[Video]\nWidth = 320\n; note\n[empty]\n[Video]\nDepth=16\n";

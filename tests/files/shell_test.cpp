@@ -14,6 +14,7 @@
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine.h"
 #include "tests/files/files_test_support.h"
+#include "tests/support/run_process.h"
 
 namespace korvane {
 namespace {
@@ -29,8 +30,7 @@ const std::string& deviceFolder() {
         return f;
     }();
     // Registered once the folder is made, so it runs while the folder's name still lives.
-    static const bool removedAtExit =
-        std::atexit([] { filestest::removeFolder(deviceFolder()); }) == 0;
+    static const bool removedAtExit = std::atexit([] { testing::removeTree(deviceFolder()); }) == 0;
     (void)removedAtExit;
     return folder;
 }
@@ -67,7 +67,7 @@ TEST(RunShell, WithoutWaitingTheCommandRunsInTheBackground) {
     filestest::writeFile(folder + "/go", "");
     for (int i = 0; i < 400 && !filestest::exists(mark); ++i) ::usleep(25000);
     EXPECT_TRUE(filestest::exists(mark));
-    filestest::removeFolder(folder);
+    testing::removeTree(folder);
 }
 
 TEST(RunShell, ScreenModeFlagComesBackAsItWas) {
