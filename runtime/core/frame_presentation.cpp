@@ -24,14 +24,11 @@ void resetDrawingState(OpenGLZazorade& e) {
     setBlendLevel(0);
     e.blendStrength = 1.0f;
     if (e.videoReady) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const PixelImage& backdrop = e.screens[0];
-    if (backdrop.height != 0 && backdrop.pixels != nullptr) {
-        // The backdrop goes at the screen's origin, whatever viewport the last
-        // frame left behind.
-        e.setViewport(0, 0, 0, 0);
-        drawImage(backdrop, 0, 0);
-    }
+    // The whole-screen viewport comes first, so that the backdrop goes at the
+    // screen's origin whatever viewport the last frame left behind.
     e.setViewport(0, 0, 0, 0);
+    const PixelImage& backdrop = e.screens[0];
+    if (backdrop.height != 0 && backdrop.pixels != nullptr) drawImage(backdrop, 0, 0);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/spine.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/input/input_device.h"
 #include "runtime/input/key_codes.h"
@@ -68,19 +67,15 @@ void pollAnyInput() {
     if (device == nullptr) return;
     InputValues& values = inputValues();
     for (int pass = 0; pass < 8; ++pass) {
-        device->readButtons();
-        device->pointerIdle = 1;
-        if (values.quitComboEnabled && device->quitComboHeld()) ENDPROGRAM();
+        pollFrameButtons();  // ends the program when the quit combination is held
 
         for (int code = 0; code <= 254; ++code) {
             device->readButtons();
             if (keyDown(code, device->getPadState(0))) return;
         }
 
-        clampPointer(*device);
-        const PointerState pointer = device->getPointerState();
-        const double x = device->pointerX, y = device->pointerY;
-        const double left = pointer.left != 0 ? 1 : 0, right = pointer.right != 0 ? 1 : 0;
+        double x = 0, y = 0, left = 0, right = 0;
+        POINTERSTATE(x, y, left, right);
         if (x != values.lastPointerX || y != values.lastPointerY ||
             left != values.lastPointerLeft || right != values.lastPointerRight) {
             values.lastPointerX = x;
