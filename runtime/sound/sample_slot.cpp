@@ -29,7 +29,7 @@ void SampleSlot::load(const char* path) {
 
 int SampleSlot::play(int percent) {
     if (chunk == nullptr || !mixerIsOpen()) return -1;
-    Mix_VolumeChunk(chunk, percent * AudioOutput::kFullVolume / 100);
+    Mix_VolumeChunk(chunk, mixerVolumeOfPercent(percent));
     return Mix_PlayChannel(-1, chunk, 0);
 }
 

@@ -1,7 +1,7 @@
 // Sample slots: each holds one decoded sound, owned by the slot.
 #pragma once
 
-#include "runtime/core/rstring.h"
+#include "runtime/sound/audio_output.h"
 
 struct Mix_Chunk;
 
@@ -24,6 +24,11 @@ struct SampleSlot {
     // Releases the sound; the slot is empty afterwards.
     void release();
 };
+
+// The mixer volume 0..128 of a percentage 0..100, truncated.
+inline constexpr int mixerVolumeOfPercent(int percent) {
+    return percent * AudioOutput::kFullVolume / 100;
+}
 
 // True when channel is a mixer channel that is playing now.
 bool channelIsPlaying(int channel);

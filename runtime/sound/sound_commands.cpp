@@ -40,7 +40,7 @@ int commandSlot(double slot) {
 }
 
 int sampleMixerVolume(double volume) {
-    return volumePercent(volume) * AudioOutput::kFullVolume / 100;
+    return mixerVolumeOfPercent(volumePercent(volume));
 }
 
 void LOADSAMPLE(const RString& name, double slot, double count) {
