@@ -18,6 +18,7 @@
 #include "runtime/input/input_commands.h"
 #include "runtime/input/input_device.h"
 #include "tests/graphics2d/graphics_fixture.h"
+#include "tests/input/held_buttons.h"
 
 namespace korvane {
 
@@ -25,12 +26,7 @@ void applicationMain() {}
 
 namespace {
 
-void runScript(const std::string& text) {
-    vconsole::Script script;
-    std::string error;
-    ASSERT_TRUE(vconsole::parseScript(text, script, error)) << error;
-    vconsole::loadScript(script);
-}
+using testing::runScript;
 
 class FrameTest : public testing::DisplayTest {
   protected:

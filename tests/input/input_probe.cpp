@@ -12,18 +12,11 @@
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_commands.h"
+#include "tests/support/command_words.h"
 
 namespace korvane {
 
 namespace {
-
-std::string firstArgument() {
-    std::string line = COMMANDLINE().c_text();
-    size_t start = line.find(' ');
-    if (start == std::string::npos) return std::string();
-    size_t end = line.find(' ', start + 1);
-    return line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-}
 
 void presentFrames(bool quitComboOn) {
     if (!quitComboOn) QUITCOMBO(0);
@@ -52,7 +45,7 @@ void drawFrames() {
 }  // namespace
 
 void applicationMain() {
-    const std::string action = firstArgument();
+    const std::string action = testing::commandWord(COMMANDLINE().c_text(), 1);
     if (action == "quit") {
         presentFrames(true);
     } else if (action == "quit-off") {

@@ -12,6 +12,7 @@
 #include "runtime/input/input_device.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/pad_state.h"
+#include "tests/input/held_buttons.h"
 
 namespace korvane {
 
@@ -20,13 +21,8 @@ void applicationMain() {}
 
 namespace {
 
-// Holds buttons ("A+B", "-" for none) from now on.
-void hold(const std::string& buttons) {
-    vconsole::Script script;
-    std::string error;
-    ASSERT_TRUE(vconsole::parseScript("0 " + buttons + "\n", script, error)) << error;
-    vconsole::loadScript(script);
-}
+using testing::hold;
+using testing::runScript;
 
 class InputTest : public ::testing::Test {
   protected:
@@ -242,20 +238,14 @@ TEST_F(InputTest, QuitComboHeldNeedsBothVolumeButtons) {
 
 // The script's tick grows every 1,000 reads, so a wait moves through it.
 TEST_F(InputTest, WaitForKeyEndsOnlyOnACharacterButton) {
-    vconsole::Script script;
-    std::string error;
-    ASSERT_TRUE(vconsole::parseScript("0 X+Y+L+SELECT+UP\n20 B\n", script, error)) << error;
-    vconsole::loadScript(script);
+    ASSERT_NO_FATAL_FAILURE(runScript("0 X+Y+L+SELECT+UP\n20 B\n"));
     WAITFORKEY();
     EXPECT_GE(vconsole::scriptTick(), 20u);
     EXPECT_EQ(inputValues().typedCharLatch, ' ');
 }
 
 TEST_F(InputTest, WaitForClickEndsOnAFreshPressOfA) {
-    vconsole::Script script;
-    std::string error;
-    ASSERT_TRUE(vconsole::parseScript("0 A\n5 B\n10 A\n", script, error)) << error;
-    vconsole::loadScript(script);
+    ASSERT_NO_FATAL_FAILURE(runScript("0 A\n5 B\n10 A\n"));
     WAITFORCLICK();
     EXPECT_GE(vconsole::scriptTick(), 10u) << "the A held at the start does not count";
 }
