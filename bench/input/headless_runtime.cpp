@@ -8,6 +8,7 @@
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/spine.h"
+#include "tests/support/run_process.h"
 
 namespace korvane {
 
@@ -16,18 +17,29 @@ void applicationMain() {}
 
 namespace bench {
 
+namespace {
+
+// The temporary folder of the started runtime, removed when the benchmark leaves.
+std::string& runtimeFolder() {
+    static std::string folder;
+    return folder;
+}
+
+}  // namespace
+
 void startHeadlessRuntime() {
     static bool started = false;
     if (started) return;
     started = true;
-    char folder[] = "/tmp/korvane-bench-input-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
+    const std::string folder = testing::makeTempFolder("bench-input");
+    if (folder.empty()) {
         std::perror("mkdtemp");
         std::exit(1);
     }
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("GP2X_ROOT", (std::string(folder) + "/gp2x").c_str(), 1);
+    runtimeFolder() = folder;
+    for (const auto& [name, value] : testing::headlessEnv(folder)) {
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
     ::unsetenv("GP2X_INPUT");
     RuntimeState& state = runtimeState();
     state.screenWidth = 640;
@@ -39,6 +51,7 @@ void startHeadlessRuntime() {
 
 void leave(int status) {
     std::fflush(nullptr);
+    if (!runtimeFolder().empty()) testing::removeTree(runtimeFolder());
     std::_Exit(status);
 }
 
