@@ -135,6 +135,19 @@ void BM_DrawText1100Glyphs(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawText1100Glyphs)->Unit(benchmark::kMicrosecond);
 
+// The same text with blending on: every glyph pixel goes through the mix on the CPU.
+void BM_DrawText1100GlyphsBlended(benchmark::State& state) {
+    startDisplay();
+    for (auto _ : state) {
+        SETBLENDMODE(-0.5);
+        drawTextFrame();
+        SETBLENDMODE(0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGlyphsPerFrame);
+}
+BENCHMARK(BM_DrawText1100GlyphsBlended)->Unit(benchmark::kMicrosecond);
+
 void BM_SdlColourKeyedBlit1100Glyphs(benchmark::State& state) {
     sdl();
     for (auto _ : state) {

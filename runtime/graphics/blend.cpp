@@ -5,13 +5,11 @@
 namespace korvane {
 
 void blendMix(uint16_t* pixel, uint16_t colour) {
-    const int32_t level = std::clamp(screenSurface().blendLevel, -255, -1);
-    *pixel = mix565(colour, *pixel, static_cast<uint32_t>(-level));
+    *pixel = mix565(colour, *pixel, mixWeight(screenSurface().blendLevel));
 }
 
 void blendAdd(uint16_t* pixel, uint16_t colour) {
-    const int32_t level = std::clamp(screenSurface().blendLevel, 1, 255);
-    *pixel = add565(colour, *pixel, static_cast<uint32_t>(level));
+    *pixel = add565(colour, *pixel, addWeight(screenSurface().blendLevel));
 }
 
 void setBlendLevel(int32_t level) {

@@ -2,6 +2,7 @@
 // (negative levels) and add (positive levels), on RGB 5:6:5 pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/graphics/screen_surface.h"
@@ -32,9 +33,33 @@ constexpr uint16_t add565(uint16_t s, uint16_t d, uint32_t k) {
                                  addChannel(s, d, k, 0x001F));
 }
 
+// The weight k (1..255) of a level: a mix for negative levels, an add for positive ones.
+constexpr uint32_t mixWeight(int32_t level) {
+    return static_cast<uint32_t>(-std::clamp(level, -255, -1));
+}
+constexpr uint32_t addWeight(int32_t level) {
+    return static_cast<uint32_t>(std::clamp(level, 1, 255));
+}
+
 // The blend functions for the surface's current level (blendCopy is in screen_surface.h).
 void blendMix(uint16_t* pixel, uint16_t colour);
 void blendAdd(uint16_t* pixel, uint16_t colour);
+
+// Calls body(blend) once, blend(pixel, colour) doing the surface's current blend.
+// For the mix and the add the weight is read once and the arithmetic is inlined
+// into the body's loop, instead of a call and a surface lookup for every pixel.
+template <typename Body>
+inline void withSurfaceBlend(const ScreenSurface& s, Body&& body) {
+    if (s.blendPixel == blendMix) {
+        const uint32_t k = mixWeight(s.blendLevel);
+        body([k](uint16_t* pixel, uint16_t colour) { *pixel = mix565(colour, *pixel, k); });
+    } else if (s.blendPixel == blendAdd) {
+        const uint32_t k = addWeight(s.blendLevel);
+        body([k](uint16_t* pixel, uint16_t colour) { *pixel = add565(colour, *pixel, k); });
+    } else {
+        body(s.blendPixel);
+    }
+}
 
 // Sets the surface's blend level, clamped to -255..255, and its blend function:
 // blendCopy for 0, blendMix below, blendAdd above.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/graphics/blend.h"
 #include "runtime/graphics/blitter.h"
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/upper_memory.h"
@@ -80,14 +81,15 @@ __attribute__((noinline)) void blendImage(const PixelImage& image, int32_t sx, i
                                           int32_t dx, int32_t dy, int32_t w, int32_t h) {
     const ScreenSurface& s = screenSurface();
     if (!s.backPixels) return;
-    const BlendPixelFunction blend = s.blendPixel;
     const uint16_t key = image.keyColour;
-    for (int32_t row = 0; row < h; ++row) {
-        const uint16_t* src = image.pixels + static_cast<size_t>(sy + row) * image.width + sx;
-        uint16_t* dst = s.backPixels + static_cast<size_t>(dy + row) * kSurfaceWidth + dx;
-        for (int32_t col = 0; col < w; ++col)
-            if (src[col] != key) blend(dst + col, src[col]);
-    }
+    withSurfaceBlend(s, [&](auto blend) {
+        for (int32_t row = 0; row < h; ++row) {
+            const uint16_t* src = image.pixels + static_cast<size_t>(sy + row) * image.width + sx;
+            uint16_t* dst = s.backPixels + static_cast<size_t>(dy + row) * kSurfaceWidth + dx;
+            for (int32_t col = 0; col < w; ++col)
+                if (src[col] != key) blend(dst + col, src[col]);
+        }
+    });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/blitter.h"
+#include "runtime/graphics/coordinates.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/pixel_image.h"
 #include "runtime/graphics/screen_surface.h"
@@ -21,11 +22,6 @@ __extension__ typedef __int128 Wide;
 
 uint16_t colour565(double colour) {
     return rgbTo565(toUint32(colour));
-}
-
-// A number through single precision, truncated toward zero.
-int32_t singleTrunc(double v) {
-    return toInt32(static_cast<double>(static_cast<float>(v)));
 }
 
 // Plots one surface pixel through the blend function when it lies on the surface.
@@ -110,33 +106,12 @@ void fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
         return;
     }
     if (!s.backPixels) return;
-    const BlendPixelFunction blend = s.blendPixel;
-    // The two blend functions of this module are applied inline: the same arithmetic
-    // without a call per pixel.
-    if (blend == blendMix || blend == blendAdd) {
-        const bool mix = blend == blendMix;
-        const auto k = static_cast<uint32_t>(mix ? -std::clamp(s.blendLevel, -255, -1)
-                                                 : std::clamp(s.blendLevel, 1, 255));
+    withSurfaceBlend(s, [&](auto blend) {
         for (int64_t row = 0; row < H; ++row) {
             uint16_t* p = s.backPixels + (Y + row) * kSurfaceWidth + X;
-            if (mix)
-                for (int64_t i = 0; i < W; ++i) p[i] = mix565(colour, p[i], k);
-            else
-                for (int64_t i = 0; i < W; ++i) p[i] = add565(colour, p[i], k);
+            for (int64_t i = 0; i < W; ++i) blend(p + i, colour);
         }
-        return;
-    }
-    for (int64_t row = 0; row < H; ++row) {
-        uint16_t* p = s.backPixels + (Y + row) * kSurfaceWidth + X;
-        int64_t n = W;
-        for (; n >= 4; n -= 4, p += 4) {
-            blend(p, colour);
-            blend(p + 1, colour);
-            blend(p + 2, colour);
-            blend(p + 3, colour);
-        }
-        for (; n > 0; --n) blend(p++, colour);
-    }
+    });
 }
 
 void FILLRECT(double x1, double y1, double x2, double y2, double colour) {

@@ -6,6 +6,7 @@
 #include "runtime/core/numeric_convert.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/resources.h"
+#include "runtime/graphics/coordinates.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/font_loading.h"
 #include "runtime/graphics/image.h"
@@ -22,10 +23,6 @@ const BitmapFont* currentFont() {
     const OpenGLZazorade* e = engine();
     if (!e) return nullptr;
     return &e->fonts[std::clamp(runtimeState().currentFont, 0, kFontSlots - 1)];
-}
-
-int32_t singleTrunc(double v) {
-    return toInt32(static_cast<double>(static_cast<float>(v)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/seam/memory.h"
 #include "platform/seam/registers.h"
+#include "runtime/graphics/blend.h"
 #include "runtime/graphics/blitter.h"
 #include "runtime/graphics/gl_renderer.h"
 #include "runtime/graphics/screen_surface.h"
@@ -157,8 +158,7 @@ void flipBuffers() {
     // GL drawing follows the back buffer.
     if (hw.frameContext != nullptr) rebindFrameContextBuffer(hw.frameContext, surface.backPixels);
 
-    surface.blendPixel = blendCopy;
-    surface.blendLevel = 0;
+    setBlendLevel(0);
 }
 
 void cleanUpDisplay() {

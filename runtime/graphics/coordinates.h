@@ -1,0 +1,16 @@
+// Drawing coordinates: the drawing commands take their numbers through single
+// precision, as the renderer does, and truncate them toward zero.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/numeric_convert.h"
+
+namespace korvane {
+
+// A number through single precision, truncated toward zero (saturating; not-a-number gives 0).
+inline int32_t singleTrunc(double v) {
+    return toInt32(static_cast<double>(static_cast<float>(v)));
+}
+
+}  // namespace korvane
