@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine_clock.h"
@@ -26,19 +25,12 @@ OpenGLZazorade::OpenGLZazorade() {
 }
 
 OpenGLZazorade::~OpenGLZazorade() {
-    for (int s = 0; s < kSpriteSlots; ++s) {
-        if (videoReady) {
-            for (uint32_t& name : spriteTextureNames[s]) {
+    if (videoReady) {
+        for (const auto& names : spriteTextureNames)
+            for (const uint32_t name : names)
                 if (name != 0) glDeleteTextures(1, &name);
-                name = 0;
-            }
-        }
-        spriteTextureWidth[s] = -1;
-        spriteTextureHeight[s] = -1;
-        spriteWidth[s] = 0;
-        spriteHeight[s] = 0;
-        freeImage(sprites[s]);
     }
+    for (PixelImage& sprite : sprites) freeImage(sprite);
     for (PixelImage& screen : screens) freeImage(screen);
     for (BitmapFont& font : fonts) freeFont(font);
 }
@@ -54,24 +46,8 @@ bool OpenGLZazorade::initVideo(int32_t width, int32_t height, int32_t fps) {
     nextFrameTime = engineClock();
 
     std::puts("Extensions");
-    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    // The renderer's optional paths; neither is used by the 2D drawing.
-    const bool multitexture =
-        extensions != nullptr && std::strstr(extensions, "GL_ARB_multitexture");
-    const bool fragmentProgram =
-        extensions != nullptr && std::strstr(extensions, "GL_ARB_fragment_program");
-    (void)multitexture;
-    (void)fragmentProgram;
 
-    viewX = 0;
-    viewY = 0;
-    viewWidth = kSurfaceWidth;
-    viewHeight = kSurfaceHeight;
-    ScreenSurface& surface = screenSurface();
-    surface.clipX = 0;
-    surface.clipY = 0;
-    surface.clipWidth = kSurfaceWidth;
-    surface.clipHeight = kSurfaceHeight;
+    setViewport(0, 0, 0, 0);  // the whole surface
 
     videoReady = true;
     std::fflush(stdout);
