@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/files/resources.h"
 #include "runtime/graphics/image_bitmap.h"
-#include "runtime/graphics/image_file_open.h"
 
 namespace korvane {
 namespace {
@@ -117,7 +117,7 @@ bool decode(RgbaBitmap& bitmap, FILE* f, uint32_t key) {
 
 bool decodeBmp(RgbaBitmap& bitmap, const char* path, uint32_t key) {
     bitmap.clear();
-    FileCloser file{openImageFileCaseless(path)};
+    FileCloser file{fopen_case(path, "rb")};
     if (!file.f) return false;
     if (!decode(bitmap, file.f, key)) {
         bitmap.clear();
