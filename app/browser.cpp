@@ -1,5 +1,6 @@
 // The file browser: the listing, the visible rows, the status line and the moves.
 #include <cmath>
+#include <cstring>
 
 #include "app/wakejingle.h"
 #include "runtime/core/frame_presentation.h"
@@ -9,7 +10,6 @@
 
 namespace wakejingle {
 
-using korvane::CHARTEXT;
 using korvane::DRAWTEXT;
 using korvane::FORMATNUMBER;
 using korvane::SELECTFONT;
@@ -19,9 +19,20 @@ namespace {
 constexpr double kPageRows = 18;
 constexpr double kStickWaitMs = 200;
 constexpr double kStatusY = 224;
+constexpr int32_t kRowNameChars = 20;
 
 double rowY(double row) {
     return 18 + 10 * row;
+}
+
+// The first 20 characters of a name (all of a shorter one), copied on the stack:
+// the rows are drawn every pass and need no texts of their own.
+void drawRowName(const RString& name, double x, double y) {
+    char shown[kRowNameChars + 1];
+    const int32_t n = name.length() < kRowNameChars ? name.length() : kRowNameChars;
+    std::memcpy(shown, name.c_text(), static_cast<size_t>(n));
+    shown[n] = 0;
+    DRAWTEXT(shown, x, y);
 }
 
 void stickWait() {
@@ -64,12 +75,13 @@ void visibleRange(double& first, double& count, double& barRow) {
 }
 
 void drawHighlight(double row) {
-    const double y = 10 * row + 18;
+    const double y = rowY(row);
     korvane::FILLRECT(9, y, 310, y + 8, kSelectionColour);
     SELECTFONT(kWhiteFont);
-    const RString column = CHARTEXT(kGlyphColumn);
-    for (double x : kColumnLineX) DRAWTEXT(column, x, y);
-    for (double x : kColumnLineX) DRAWTEXT(column, x, y + 1);
+    for (double x : kColumnLineX) {
+        drawGlyph(kGlyphColumn, x, y);
+        drawGlyph(kGlyphColumn, x, y + 1);
+    }
 }
 
 void drawList() {
@@ -85,7 +97,7 @@ void drawList() {
         const double i = first + r;
         const double y = rowY(r);
         SELECTFONT(i < s.dirCount ? kWhiteFont : kGreenFont);
-        DRAWTEXT(korvane::MIDTEXT(s.entries(i), 0, 20), 10, y);
+        drawRowName(s.entries(i), 10, y);
         DRAWTEXT(s.headerInfo(i, kSizeField), 136, y);
         DRAWTEXT(s.headerInfo(i, kFormatField), 166, y);
         DRAWTEXT(s.headerInfo(i, kRateField), 222, y);
@@ -128,19 +140,24 @@ void pageDown() {
     s.selected = s.selected < s.entryCount - 19 ? s.selected + kPageRows : s.entryCount - 1;
 }
 
-void enterDirectory(const RString& name) {
+void openFolder(const RString& name, const RString& fallback) {
     State& s = state();
-    const RString cameFrom = s.currentDir;
     korvane::CHANGEDIR(name);
     s.currentDir = korvane::CURRENTDIR();
     refreshList();
-    // A folder that cannot be read lists nothing, not even "." and "..": go back
-    // to the folder the user came from rather than show a listing without entries.
-    if (s.entryCount == 0 && korvane::CHANGEDIR(cameFrom) != 0) {
+    // A folder that cannot be read lists nothing, not even "." and "..": go to the
+    // fallback folder rather than show a listing without entries.
+    if (s.entryCount == 0 && korvane::CHANGEDIR(fallback) != 0) {
         s.currentDir = korvane::CURRENTDIR();
         refreshList();
     }
     scanHeaders();
+}
+
+void enterDirectory(const RString& name) {
+    // A copy: opening the folder replaces the current one.
+    const RString cameFrom = state().currentDir;
+    openFolder(name, cameFrom);
 }
 
 void activateSelected() {

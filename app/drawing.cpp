@@ -6,7 +6,6 @@
 
 namespace wakejingle {
 
-using korvane::CHARTEXT;
 using korvane::DRAWTEXT;
 using korvane::FILLRECT;
 using korvane::MIDTEXT;
@@ -18,15 +17,18 @@ constexpr double kCellWidth = 6;
 constexpr double kCellHeight = 8;
 constexpr double kScreenWidth = 320;
 
-void drawGlyph(double glyph, double x, double y) {
-    DRAWTEXT(CHARTEXT(glyph), x, y);
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
 }  // namespace
+
+void drawGlyph(double glyph, double x, double y) {
+    // The one-character text lives on the stack: a frame draws hundreds of glyphs
+    // each pass, and none of them needs a text of its own.
+    const char text[2] = {static_cast<char>(glyph), 0};
+    DRAWTEXT(text, x, y);
+}
 
 RString trimText(const RString& text) {
     const int32_t length = text.length();
@@ -102,17 +104,14 @@ void drawMainFrame() {
     DRAWTEXT(" Ch.", 288, 9);
 
     SELECTFONT(kWhiteFont);
-    const RString columnTop = CHARTEXT(kGlyphColumnTop);
-    const RString column = CHARTEXT(kGlyphColumn);
     for (double x : kColumnLineX) {
-        DRAWTEXT(columnTop, x, 0);
-        for (int k = 0; k <= 24; ++k) DRAWTEXT(column, x, 8 + 8 * k);
+        drawGlyph(kGlyphColumnTop, x, 0);
+        for (int k = 0; k <= 24; ++k) drawGlyph(kGlyphColumn, x, 8 + 8 * k);
     }
 
     drawWindow(0, 27, 52, 29, RString(), kBottomWindowColour);
 
-    const RString columnBottom = CHARTEXT(kGlyphColumnBottom);
-    for (double x : kColumnLineX) DRAWTEXT(columnBottom, x, 208);
+    for (double x : kColumnLineX) drawGlyph(kGlyphColumnBottom, x, 208);
 
     const RString q = pathLineText(state().currentDir);
     FILLRECT(12, 0, kCellWidth * (q.length() + 4), 8, kPathLineColour);

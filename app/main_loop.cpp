@@ -24,17 +24,9 @@ void setUp() {
     korvane::LOADFONTFILE("grafica/FA_rosso.png", kRedFont);
     korvane::LOADFONTFILE("grafica/FA_verde.png", kGreenFont);
     korvane::SELECTFONT(kWhiteFont);
-    // Browsing starts one level above the program's own folder.
-    const RString programDir = korvane::CURRENTDIR();
-    korvane::CHANGEDIR("..");
-    s.currentDir = korvane::CURRENTDIR();
-    refreshList();
-    // A start folder that cannot be read lists nothing: browse the program's own.
-    if (s.entryCount == 0 && korvane::CHANGEDIR(programDir) != 0) {
-        s.currentDir = korvane::CURRENTDIR();
-        refreshList();
-    }
-    scanHeaders();
+    // Browsing starts one level above the program's own folder; a start folder
+    // that cannot be read lists nothing, and the program's own is browsed instead.
+    openFolder("..", korvane::CURRENTDIR());
 }
 
 void mainLoopPass() {

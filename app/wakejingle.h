@@ -93,6 +93,8 @@ double keyEdgeOf(double code);
 void waitForButtonB();
 
 // Drawing on the 6 x 8 character grid.
+// One glyph of the current font (a one-character text) with its cell's top-left at (x, y).
+void drawGlyph(double glyph, double x, double y);
 RString trimText(const RString& text);
 void centreText(const RString& text, double y);
 void drawFrame(double c1, double r1, double c2, double r2);
@@ -122,6 +124,9 @@ void pageUp();
 void pageDown();
 // B pressed: enter the selected directory or play the selected file.
 void activateSelected();
+// Changes to the folder name, lists it and scans its headers; a folder that lists
+// nothing is left for fallback (when that can be entered).
+void openFolder(const RString& name, const RString& fallback);
 void enterDirectory(const RString& name);
 bool selectedIsFile();
 

@@ -101,12 +101,8 @@ void startWakejingle() {
     ::setenv("_", WAKEJINGLE_PROGRAM, 1);  // the program folder holds Wakejingle.sbx
     korvane::startRuntime("bench_app", "bench_app");
     wakejingle::setUp();
-    korvane::CHANGEDIR(folderOfWavs("rows", 25).c_str());
-    wakejingle::State& s = wakejingle::state();
-    s.currentDir = korvane::CURRENTDIR();
-    wakejingle::refreshList();
-    wakejingle::scanHeaders();
-    s.selected = 10;
+    wakejingle::openFolder(folderOfWavs("rows", 25).c_str(), korvane::CURRENTDIR());
+    wakejingle::state().selected = 10;
     korvane::SETFRAMERATE(1e6);
 }
 
