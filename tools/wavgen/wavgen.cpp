@@ -166,30 +166,20 @@ bool writeWav(const std::string& path, const Options& o) {
 
 // The demo set laid out next to the program folder on the SD card.
 bool writeDemo(const std::string& folder) {
-    Options low;
-    low.rate = 8000;
-    low.bits = 8;
-    low.seconds = 1.2;
-    low.tune = "rise";
-    Options mid;
-    mid.rate = 22050;
-    mid.seconds = 1.5;
-    mid.tune = "chime";
-    Options high;
-    high.rate = 44100;
-    high.channels = 2;
-    high.seconds = 2.0;
-    high.tune = "fall";
-    Options law;
-    law.rate = 8000;
-    law.tag = kTagMuLaw;
-    law.bits = 8;
-    law.seconds = 1.2;
-    law.tune = "chime";
-    return writeWav(folder + "/boot_rise_8k.wav", low) &&
-           writeWav(folder + "/chime_22k.wav", mid) &&
-           writeWav(folder + "/fanfare_44k_stereo.wav", high) &&
-           writeWav(folder + "/bell_mulaw.wav", law);
+    const struct {
+        const char* name;
+        Options options;
+    } demo[] = {
+        {"boot_rise_8k.wav", {.rate = 8000, .bits = 8, .seconds = 1.2, .tune = "rise"}},
+        {"chime_22k.wav", {.rate = 22050, .seconds = 1.5, .tune = "chime"}},
+        {"fanfare_44k_stereo.wav", {.rate = 44100, .channels = 2, .seconds = 2.0, .tune = "fall"}},
+        {"bell_mulaw.wav",
+         {.rate = 8000, .bits = 8, .tag = kTagMuLaw, .seconds = 1.2, .tune = "chime"}},
+    };
+    for (const auto& jingle : demo) {
+        if (!writeWav(folder + "/" + jingle.name, jingle.options)) return false;
+    }
+    return true;
 }
 
 bool parseNumber(const char* text, double lowest, double highest, double& out) {
