@@ -154,8 +154,12 @@ int pending(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
-// Copies the session's bytes, after the padding, into the image from offset 0.
-void storeSession(const std::string& image, const unsigned char* data, size_t size) {
+// Copies the session's bytes, those after the padding, into the image from offset 0.
+void storeSession(const std::string& image, const std::vector<unsigned char>& fifoBytes,
+                  long padding) {
+    if (fifoBytes.size() <= static_cast<size_t>(padding)) return;
+    const unsigned char* data = fifoBytes.data() + padding;
+    size_t size = fifoBytes.size() - static_cast<size_t>(padding);
     if (size > static_cast<size_t>(kPartitionBytes)) size = static_cast<size_t>(kPartitionBytes);
     const int fd = ::open(image.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0 || !writeAll(fd, data, size, 0)) report("cannot write " + image);
@@ -229,10 +233,7 @@ bool runSession(const std::string& fifo, const std::string& image) {
             sessionEnded();
             std::vector<unsigned char> all(static_cast<size_t>(now > 0 ? now : 0));
             all.resize(readAvailable(fd, all.data(), all.size()));
-            if (all.size() > static_cast<size_t>(padding)) {
-                storeSession(image, all.data() + padding,
-                             all.size() - static_cast<size_t>(padding));
-            }
+            storeSession(image, all, padding);
             break;
         }
         if (now != lastPending) {
@@ -247,11 +248,7 @@ bool runSession(const std::string& fifo, const std::string& image) {
             // The writer waits to write past the end: what fits is kept, and
             // closing the FIFO fails its write.
             sessionEnded();
-            const std::vector<unsigned char> copy = peekAll(fd, capacity);
-            if (copy.size() > static_cast<size_t>(padding)) {
-                storeSession(image, copy.data() + padding,
-                             copy.size() - static_cast<size_t>(padding));
-            }
+            storeSession(image, peekAll(fd, capacity), padding);
             ::close(fd);
             // Give the writer time to see its write fail before a new reader appears.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
