@@ -6,9 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/run_process.h"
 
 namespace korvane {
 
@@ -253,13 +254,14 @@ TEST(SplitText, TextFromTheSameArray) {
 
 // A failed bounds test ends the program through the end path: "shutdown" and exit
 // status 0 when there is no menu program to start.
-class BoundsFailure : public testing::Test {
+class BoundsFailure : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(::mkdtemp(folder_), nullptr);
-        folderPath = folder_;
+        folder_ = testing::makeTempFolder("core");
+        ASSERT_FALSE(folder_.empty());
+        folderPath = folder_.c_str();
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override { testing::removeTree(folder_); }
 
     // Runs in the dying child: an empty console folder, so no menu program can be
     // found, and stdout joined to stderr so the death test sees the end path's lines.
@@ -273,36 +275,36 @@ class BoundsFailure : public testing::Test {
     const char* folderPath = nullptr;
 
   private:
-    char folder_[32] = "/tmp/korvane-core-XXXXXX";
+    std::string folder_;
 };
 
 TEST_F(BoundsFailure, IndexPastTheEnd) {
     NumberArray a;
     a.dimension(10);
     a(9) = 1;  // the last valid index
-    EXPECT_EXIT((preparedChild(), a(10) = 1), testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), a(10) = 1), ::testing::ExitedWithCode(0), "shutdown");
 }
 
 TEST_F(BoundsFailure, NegativeIndexOtherDimensionsAndNoStorage) {
     NumberArray a;
-    EXPECT_EXIT((preparedChild(), a(0)), testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), a(0)), ::testing::ExitedWithCode(0), "shutdown");
     a.dimension(4, 3);
-    EXPECT_EXIT((preparedChild(), a(-1, 0)), testing::ExitedWithCode(0), "shutdown");
-    EXPECT_EXIT((preparedChild(), a(0, 3)), testing::ExitedWithCode(0), "shutdown");
-    EXPECT_EXIT((preparedChild(), a(0, 0, 1)), testing::ExitedWithCode(0), "shutdown");
-    EXPECT_EXIT((preparedChild(), a(1e10)), testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), a(-1, 0)), ::testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), a(0, 3)), ::testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), a(0, 0, 1)), ::testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), a(1e10)), ::testing::ExitedWithCode(0), "shutdown");
     TextArray t;
     t.dimension(0);
-    EXPECT_EXIT((preparedChild(), t(0)), testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), t(0)), ::testing::ExitedWithCode(0), "shutdown");
 }
 
 TEST_F(BoundsFailure, SizesBeyondA32BitCountEndBeforeAllocating) {
     NumberArray a;
-    EXPECT_EXIT((preparedChild(), a.dimension(65536, 65536)), testing::ExitedWithCode(0),
+    EXPECT_EXIT((preparedChild(), a.dimension(65536, 65536)), ::testing::ExitedWithCode(0),
                 "shutdown");
-    EXPECT_EXIT((preparedChild(), a.dimension(1e300)), testing::ExitedWithCode(0), "shutdown");
+    EXPECT_EXIT((preparedChild(), a.dimension(1e300)), ::testing::ExitedWithCode(0), "shutdown");
     TextArray t;
-    EXPECT_EXIT((preparedChild(), t.dimension(2147483647.0 - 10)), testing::ExitedWithCode(0),
+    EXPECT_EXIT((preparedChild(), t.dimension(2147483647.0 - 10)), ::testing::ExitedWithCode(0),
                 "shutdown");
 }
 
