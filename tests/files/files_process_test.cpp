@@ -2,13 +2,11 @@
 // end path leaves on disk.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/files/files_test_support.h"
 #include "tests/support/run_process.h"
 
-namespace fs = std::filesystem;
 
 namespace korvane {
 namespace {
@@ -18,8 +16,7 @@ class FilesProcess : public filestest::FolderTest {
     void SetUp() override {
         FolderTest::SetUp();
         program_ = path("probe.gpe");
-        fs::copy_file(FILES_PROBE, program_);
-        fs::permissions(program_, fs::perms::owner_all);
+        testing::installProgram(FILES_PROBE, program_);
     }
     testing::ProcessResult run(const std::string& action) {
         testing::ProcessOptions options;

@@ -21,8 +21,7 @@ class VideoProcess : public ::testing::Test {
     void SetUp() override {
         folder_ = fs::canonical(korvane::testing::makeTempFolder("video")).string();
         program_ = folder_ + "/probe.gpe";
-        fs::copy_file(VIDEO_PROBE, program_, fs::copy_options::overwrite_existing);
-        fs::permissions(program_, fs::perms::owner_all);
+        korvane::testing::installProgram(VIDEO_PROBE, program_);
     }
     void TearDown() override { korvane::testing::removeTree(folder_); }
 

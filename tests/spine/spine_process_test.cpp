@@ -18,15 +18,9 @@ class SpineProcess : public ::testing::Test {
     void SetUp() override {
         folder_ = fs::canonical(korvane::testing::makeTempFolder("spine")).string();
         program_ = folder_ + "/probe.gpe";
-        install(SPINE_PROBE, program_);
+        korvane::testing::installProgram(SPINE_PROBE, program_);
     }
     void TearDown() override { korvane::testing::removeTree(folder_); }
-
-    static void install(const std::string& from, const std::string& to) {
-        fs::create_directories(fs::path(to).parent_path());
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-        fs::permissions(to, fs::perms::owner_all);
-    }
 
     ProcessResult run(const std::vector<std::string>& arguments) {
         ProcessOptions options;
@@ -131,7 +125,7 @@ TEST_P(MenuSearch, StartsTheFirstMenuProgramFound) {
     for (const std::string& placed : c.placed) {
         std::string path =
             placed.rfind("ROOT/", 0) == 0 ? root + placed.substr(4) : folder_ + "/" + placed;
-        install(MENU_STUB, path);
+        korvane::testing::installProgram(MENU_STUB, path);
     }
     ProcessResult r = run({"quit"});
     std::string where = c.expectedFolder == "PROGRAM" ? folder_ : root + "/usr/gp2x";
@@ -153,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The program folder from "_", resolved and cut at its last slash.
 TEST_F(SpineProcess, ProgramFolderCases) {
     fs::create_directories(folder_ + "/real");
-    install(SPINE_PROBE, folder_ + "/real/p.gpe");
+    korvane::testing::installProgram(SPINE_PROBE, folder_ + "/real/p.gpe");
     std::string link = folder_ + "/link.gpe";
     fs::create_symlink(folder_ + "/real/p.gpe", link);
 

@@ -83,6 +83,13 @@ void removeTree(const std::string& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
+void installProgram(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_all);
+}
+
 std::map<std::string, std::string> headlessEnv(const std::string& folder) {
     return {
         {"SDL_VIDEODRIVER", "dummy"},

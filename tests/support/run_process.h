@@ -28,6 +28,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 std::string makeTempFolder(const std::string& tag);
 void removeTree(const std::string& path);
 
+// Copies the program at from to to (making its folders), runnable by its owner:
+// a program folder of the test's own, as on the console's card.
+void installProgram(const std::string& from, const std::string& to);
+
 // Headless settings for the virtual console: no window, no sound device,
 // the device folder inside folder.
 std::map<std::string, std::string> headlessEnv(const std::string& folder);
