@@ -7,7 +7,6 @@
 #include "tests/files/files_test_support.h"
 #include "tests/support/run_process.h"
 
-
 namespace korvane {
 namespace {
 
