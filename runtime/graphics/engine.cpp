@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine_clock.h"
@@ -46,6 +47,9 @@ bool OpenGLZazorade::initVideo(int32_t width, int32_t height, int32_t fps) {
     nextFrameTime = engineClock();
 
     std::puts("Extensions");
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    multitexture = extensions != nullptr && std::strstr(extensions, "GL_ARB_multitexture");
+    fragmentProgram = extensions != nullptr && std::strstr(extensions, "GL_ARB_fragment_program");
 
     setViewport(0, 0, 0, 0);  // the whole surface
 

@@ -55,6 +55,9 @@ class OpenGLZazorade {
     uint32_t spriteKeyColour = kDefaultSpriteKeyColour;
     uint32_t fontKeyColour = 0;
     bool videoReady = false;
+    // The renderer's optional paths, found in its extension list at video start-up.
+    bool multitexture = false;
+    bool fragmentProgram = false;
     double nextFrameTime = 0.0;          // engine-clock milliseconds
     double framePeriod = 1000.0 / 60.0;  // milliseconds per frame
 };
