@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/wakejingle.h"
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/files/listing.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"

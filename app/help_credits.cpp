@@ -1,6 +1,6 @@
 // The help screen and the closing credits.
 #include "app/wakejingle.h"
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/text.h"
 

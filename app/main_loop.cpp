@@ -1,6 +1,6 @@
 // Set-up, one pass of the main loop, and the whole run.
 #include "app/wakejingle.h"
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/files/listing.h"
 #include "runtime/files/resources.h"
 #include "runtime/graphics/text.h"

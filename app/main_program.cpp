@@ -1,6 +1,6 @@
 // Wakejingle's main program; when it returns, the runtime ends the program.
 #include "app/wakejingle.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 
 namespace korvane {
 

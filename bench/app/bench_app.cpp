@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/wakejingle.h"
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 #include "runtime/files/listing.h"
 
 namespace korvane {

@@ -7,7 +7,7 @@
 
 #include "runtime/core/rarray.h"
 #include "runtime/core/rstring.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 
 // The end path lives beside the runtime's main program, which calls the application's
 // main program; this benchmark has no application.

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "bench/input/headless_runtime.h"
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/input/input_commands.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 #include "tests/support/run_process.h"
 
 namespace korvane {

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "bench/input/headless_runtime.h"
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/input/input_commands.h"
 
 namespace {

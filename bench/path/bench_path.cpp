@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "runtime/core/rarray.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 #include "runtime/path/gridpath.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/core/spine.h"
+#include "runtime/core/end_path.h"
 
 namespace korvane {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/end_path.h"
 #include "runtime/core/numeric_convert.h"
-#include "runtime/core/spine.h"
 #include "runtime/files/resources.h"
 
 namespace korvane {

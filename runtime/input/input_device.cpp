@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/seam/buttons.h"
+#include "runtime/core/end_path.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/spine.h"
 #include "runtime/input/key_codes.h"
 
 namespace korvane {

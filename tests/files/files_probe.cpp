@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/datafiles.h"
 #include "runtime/files/settings.h"

@@ -1,6 +1,6 @@
 #include "tests/files/files_test_support.h"
 
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 #include "tests/support/run_process.h"
 
 #include <sys/stat.h>

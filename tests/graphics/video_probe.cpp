@@ -2,8 +2,8 @@
 // an application that presents a few frames (PROBE_FRAMES, default 3).
 #include <cstdlib>
 
-#include "runtime/core/frame_presentation.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/frame_presentation.h"
+#include "runtime/program/spine.h"
 
 void korvane::applicationMain() {
     const char* frames = std::getenv("PROBE_FRAMES");

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/vconsole/script.h"
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/text_prompt.h"
+#include "runtime/program/text_prompt.h"
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/image.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/core/frame_presentation.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/frame_presentation.h"
+#include "runtime/program/spine.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_commands.h"

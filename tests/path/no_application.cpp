@@ -1,5 +1,5 @@
 // The path tests link the runtime but run no application program.
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 
 namespace korvane {
 void applicationMain() {}

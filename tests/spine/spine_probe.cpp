@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/core/rarray.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 #include "tests/support/command_words.h"
 
 namespace korvane {

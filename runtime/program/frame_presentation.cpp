@@ -1,4 +1,4 @@
-#include "runtime/core/frame_presentation.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/core/numeric_convert.h"
 
 #include <GL/gl.h>
@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/spine.h"
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/graphics/image.h"
 #include "runtime/input/input_device.h"
+#include "runtime/program/spine.h"
 
 namespace korvane {
 

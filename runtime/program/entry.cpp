@@ -3,7 +3,7 @@
 
 #include "runtime/core/rstring.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 
 namespace korvane {
 

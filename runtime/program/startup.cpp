@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/core/frame_presentation.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/core/spine.h"
 #include "runtime/files/files_lifecycle.h"
 #include "runtime/files/resources.h"
 #include "runtime/graphics/engine.h"
@@ -16,6 +14,8 @@
 #include "runtime/graphics/text.h"
 #include "runtime/graphics/video.h"
 #include "runtime/input/input_device.h"
+#include "runtime/program/frame_presentation.h"
+#include "runtime/program/spine.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/sample_slot.h"
 #include "runtime/sound/sound_commands.h"

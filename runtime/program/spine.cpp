@@ -1,7 +1,7 @@
 // The end path and the small commands around it: every way out of the program
 // goes through ENDPROGRAM, which releases the runtime and starts the console's
 // menu program.
-#include "runtime/core/spine.h"
+#include "runtime/program/spine.h"
 
 #include <unistd.h>
 

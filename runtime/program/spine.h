@@ -1,6 +1,7 @@
 // The spine of the process: entry, start-up, shut-down and the end path.
 #pragma once
 
+#include "runtime/core/end_path.h"
 #include "runtime/core/rstring.h"
 
 namespace korvane {
@@ -13,8 +14,6 @@ int startRuntime(const char* commandLine, const char* programName);
 void shutdownRuntime();
 // Registers the end path to run at process exit (the first step of start-up).
 void registerEndPathAtExit();
-// Shuts down and hands the console to its menu program; exits with 0 when there is none.
-[[noreturn]] void ENDPROGRAM();
 // The absolute folder of the started program, from the environment variable "_".
 RString programFolder();
 // Makes the program folder current (a failure leaves the directory as it is); gives the folder.

@@ -1,14 +1,14 @@
-#include "runtime/core/text_prompt.h"
+#include "runtime/program/text_prompt.h"
 
 #include <cmath>
 
-#include "runtime/core/frame_presentation.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/image.h"
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_device.h"
+#include "runtime/program/frame_presentation.h"
 
 namespace korvane {
 
