@@ -57,8 +57,8 @@ RString installCommand(const RString& fileName, const RString& partition) {
 void installSelected() {
     State& s = state();
     if (!selectedIsFile() || s.fileCount == 0) return;
-    korvane::RUNSHELL(installCommand(s.entries(s.selected), korvane::STARTUPPARTITION()), 1,
-                      s.shellStatus);
+    RString command = installCommand(s.entries(s.selected), korvane::STARTUPPARTITION());
+    korvane::RUNSHELL(command, 1, s.shellStatus);
     showMessage("Execute", "WAV file copied-" + korvane::numberToText(s.shellStatus),
                 "Press B to continue", kMessageColour);
 }

@@ -24,15 +24,14 @@ constexpr int kIdentifierBytes = 24;
 
 }  // namespace
 
-double RUNSHELL(const RString& command, double wait, double& status) {
+double RUNSHELL(RString& command, double wait, double& status) {
     // The engine's screen-mode flag is clear while the shell runs.
     OpenGLZazorade* engine = runtimeState().engine;
     bool wasSet = engine != nullptr && engine->screenMode != 0;
     if (engine != nullptr) engine->clearScreenModeFlag();
-    RString line = command;
-    if (std::trunc(wait) == 0) line += " &";
+    if (std::trunc(wait) == 0) command += " &";
     std::fflush(nullptr);  // the shell's output follows ours
-    int result = std::system(line.c_text());
+    int result = std::system(command.c_text());
     status = static_cast<double>(result);
     if (wasSet) engine->setScreenModeFlag();
     return 1.0;

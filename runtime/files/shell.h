@@ -5,9 +5,10 @@
 
 namespace korvane {
 
-// Runs command through the system shell; wait 0 runs it in the background.
-// status receives the value system() returned (0, 256 for exit code 1, -1 …). Returns 1.0.
-double RUNSHELL(const RString& command, double wait, double& status);
+// Runs command through the system shell; wait 0 runs it in the background, and
+// command itself then ends in " &". status receives the value system() returned
+// (0, 256 for exit code 1, -1 …). Returns 1.0.
+double RUNSHELL(RString& command, double wait, double& status);
 // Answers "" ("LINUX"), "ID" (the device identifier), "DEVICE" ("GP2X"), "TIME";
 // anything else gives "NO_DATA". key receives its upper-case form.
 RString SYSTEMQUERY(RString& key);

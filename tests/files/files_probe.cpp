@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/program/spine.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/datafiles.h"
 #include "runtime/files/settings.h"
 #include "runtime/files/shell.h"
+#include "runtime/program/spine.h"
 #include "tests/support/command_words.h"
 
 namespace korvane {
@@ -77,7 +77,8 @@ void applicationMain() {
                     ::stat("open.bin", &st) == 0 ? static_cast<long long>(st.st_size) : -1LL);
         std::fflush(stdout);
     } else if (action == "shell") {
-        RUNSHELL("echo from the shell", 1, v);
+        RString command = "echo from the shell";
+        RUNSHELL(command, 1, v);
         std::printf("status %g\n", v);
     }
     say("not stopped");

@@ -48,8 +48,27 @@ TEST(RunShell, StatusesOfTheShell) {
     };
     for (const Case& c : cases) {
         double status = -99;
-        EXPECT_EQ(RUNSHELL(c.command, c.wait, status), 1.0);
+        RString command = c.command;
+        EXPECT_EQ(RUNSHELL(command, c.wait, status), 1.0);
         EXPECT_EQ(status, c.status) << c.command << " wait " << c.wait;
+    }
+}
+
+TEST(RunShell, WithoutWaitingTheCallersTextGainsTheAmpersand) {
+    struct Case {
+        double wait;
+        const char* after;
+    } cases[] = {
+        {0, "true &"},
+        {0.9, "true &"},  // the wait is truncated: 0.9 does not wait
+        {1, "true"},
+        {-3, "true"},
+    };
+    for (const Case& c : cases) {
+        RString command = "true";
+        double status = -99;
+        RUNSHELL(command, c.wait, status);
+        EXPECT_STREQ(command.c_text(), c.after) << "wait " << c.wait;
     }
 }
 
@@ -61,7 +80,8 @@ TEST(RunShell, WithoutWaitingTheCommandRunsInTheBackground) {
     // " &" goes behind the whole text, so the text is one command.
     std::string command =
         "(while [ ! -e " + folder + "/go ]; do sleep 0.05; done; touch " + mark + ")";
-    RUNSHELL(command.c_str(), 0, status);
+    RString text = command.c_str();
+    RUNSHELL(text, 0, status);
     EXPECT_EQ(status, 0.0);
     EXPECT_FALSE(filestest::exists(mark));
     filestest::writeFile(folder + "/go", "");
@@ -76,7 +96,8 @@ TEST(RunShell, ScreenModeFlagComesBackAsItWas) {
     for (uint8_t before : {1, 0}) {
         engine->screenMode = before;
         double status = -1;
-        RUNSHELL("true", 1, status);
+        RString command = "true";
+        RUNSHELL(command, 1, status);
         EXPECT_EQ(engine->screenMode, before);
     }
     runtimeState().engine = nullptr;
