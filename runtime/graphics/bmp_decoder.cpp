@@ -55,9 +55,9 @@ bool decode(RgbaBitmap& bitmap, FILE* f, uint32_t key) {
     const int32_t rawHeight = static_cast<int32_t>(le32(info.data() + 8));
     const uint32_t bitsPerPixel = le16(info.data() + 14);
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
-    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
+    if (rawHeight == INT32_MIN) return false;
     const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
-    if (static_cast<int64_t>(width) * height > kMaxDecodedPixels) return false;
+    if (!withinDecodedPixelCap(width, height)) return false;
 
     const size_t bytesPerPixel = bitsPerPixel / 8;
     const size_t stride = (static_cast<size_t>(width) * bytesPerPixel + 3) & ~size_t{3};

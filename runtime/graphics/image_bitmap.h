@@ -35,6 +35,13 @@ struct RgbaBitmap {
 // hostile header cannot make a decoder allocate gigabytes.
 constexpr int64_t kMaxDecodedPixels = int64_t{32} * 1024 * 1024;
 
+// The one size rule of both decoders: a picture of at least one pixel whose area
+// is within kMaxDecodedPixels, however long either side is.
+constexpr bool withinDecodedPixelCap(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxDecodedPixels && height <= kMaxDecodedPixels &&
+           width * height <= kMaxDecodedPixels;
+}
+
 // BMP files of 8, 24 or 32 bits per pixel, rows bottom-up or top-down. key is an
 // RGB value R + 256 G + 65536 B whose pixels become transparent (R = G = B = A = 0),
 // or kNoColourKey. Returns false, with the bitmap empty, on any failure.

@@ -48,11 +48,14 @@ void onPngWarning(png_structp, png_const_charp) {}
 bool readRows(const char* path, uint32_t& rowBytes, uint32_t& height, int& channels) {
     if (setjmp(png_jmpbuf(g.png))) return false;
     png_init_io(g.png, g.file);
-    // A picture no larger than what the runtime could ever hold; this also bounds
-    // what a hostile header can make the decoder allocate.
-    png_set_user_limits(g.png, 16384, 16384);
+    // libpng's own side limits stay out of the way of the pixel cap, which is
+    // checked before libpng or the decoder allocate anything the size of a row.
+    png_set_user_limits(g.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(g.png, 8u * 1024 * 1024);
     png_read_info(g.png, g.info);
+    if (!withinDecodedPixelCap(png_get_image_width(g.png, g.info),
+                               png_get_image_height(g.png, g.info)))
+        return false;
 
     const png_byte colourType = png_get_color_type(g.png, g.info);
     const png_byte depth = png_get_bit_depth(g.png, g.info);
@@ -81,8 +84,7 @@ bool readRows(const char* path, uint32_t& rowBytes, uint32_t& height, int& chann
     rowBytes = static_cast<uint32_t>(png_get_rowbytes(g.png, g.info));
     height = png_get_image_height(g.png, g.info);
     const uint32_t width = png_get_image_width(g.png, g.info);
-    if (rowBytes == 0 || height == 0 || width == 0) return false;
-    if (static_cast<int64_t>(width) * height > kMaxDecodedPixels) return false;
+    if (rowBytes == 0) return false;
     if (rowBytes < width * static_cast<uint32_t>(channels)) return false;
 
     g.rows.assign(static_cast<size_t>(rowBytes) * height + kRowSlack, 0);

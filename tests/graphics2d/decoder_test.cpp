@@ -238,6 +238,53 @@ TEST_F(DecoderTest, PngRefusals) {
     EXPECT_FALSE(decodePng(b, (folder_ + "/missing.png").c_str(), kNoColourKey));
 }
 
+// Both decoders keep one size rule, the pixel cap: a picture longer than 16,384
+// pixels on one side is no problem as long as its area fits.
+TEST_F(DecoderTest, BothDecodersTakeLongPicturesUpToThePixelCap) {
+    struct Size {
+        uint32_t width, height;
+    } sizes[] = {{16400, 1}, {1, 16400}, {70000, 2}};
+    for (const Size& size : sizes) {
+        const std::vector<Rgb> px =
+            gradient(static_cast<int>(size.width), static_cast<int>(size.height));
+        PngSpec png;
+        png.width = size.width;
+        png.height = size.height;
+        png.colourType = PNG_COLOR_TYPE_RGB;
+        for (const Rgb& c : px) png.samples.insert(png.samples.end(), {c.r, c.g, c.b});
+        BmpSpec bmp{static_cast<int32_t>(size.width),
+                    static_cast<int32_t>(size.height),
+                    24,
+                    false,
+                    0,
+                    px,
+                    {},
+                    {}};
+        RgbaBitmap fromPng, fromBmp;
+        ASSERT_TRUE(
+            decodePng(fromPng, file("long.png", testing::makePng(png)).c_str(), kNoColourKey))
+            << size.width << " x " << size.height;
+        ASSERT_TRUE(
+            decodeBmp(fromBmp, file("long.bmp", testing::makeBmp(bmp)).c_str(), kNoColourKey))
+            << size.width << " x " << size.height;
+        EXPECT_EQ(fromPng.width, static_cast<int32_t>(size.width));
+        EXPECT_EQ(fromPng.height, static_cast<int32_t>(size.height));
+        EXPECT_EQ(fromPng.data, fromBmp.data);
+        const Rgb& last = px.back();
+        expectPixel(fromPng, fromPng.width - 1, fromPng.height - 1, last.r, last.g, last.b, 255);
+    }
+    // One pixel row over the cap is refused (a 1-bit grey picture keeps the file small).
+    PngSpec over;
+    over.width = 8192;
+    over.height = static_cast<uint32_t>(kMaxDecodedPixels / 8192 + 1);
+    over.colourType = PNG_COLOR_TYPE_GRAY;
+    over.bitDepth = 1;
+    over.samples.assign(size_t{over.width / 8} * over.height, 0);
+    RgbaBitmap b;
+    EXPECT_FALSE(decodePng(b, file("over.png", testing::makePng(over)).c_str(), kNoColourKey));
+    EXPECT_TRUE(b.data.empty());
+}
+
 TEST_F(DecoderTest, ImageFilesAreRecognisedByContent) {
     RgbaBitmap b;
     // A PNG named .bmp and a BMP named .png both load.
