@@ -56,14 +56,14 @@ void LOADSAMPLE(const RString& name, double slot, double count) {
 
 double PLAYSAMPLE(double slot, double pan, double volume) {
     (void)pan;  // samples play centred on this console
-    double handleSlot = slot;
-    if (handleSlot > kHighestCommandSlot) handleSlot = kHighestCommandSlot;
-    if (handleSlot < 0 || std::isnan(handleSlot)) handleSlot = 0;
-    SampleSlot* source = slotAt(commandSlot(slot));
+    // The handle names the slot that played, so its low 8 bits stay the channel
+    // whatever fraction the slot number had.
+    const int played = commandSlot(slot);
+    SampleSlot* source = slotAt(played);
     if (source == nullptr) return -1;
     int channel = source->play(volumePercent(volume));
     if (channel < 0) return channel;
-    return channel + 256 * handleSlot;
+    return channel + 256.0 * played;
 }
 
 double SAMPLEPLAYING(double handle) {

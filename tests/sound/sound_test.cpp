@@ -206,6 +206,22 @@ TEST_F(SoundTest, HandlesNameChannelAndSlotAndFinishedSamplesReadSilent) {
     EXPECT_EQ(PLAYSAMPLE(5, 0, 1), -1) << "an empty slot plays nothing";
 }
 
+TEST_F(SoundTest, FractionalSlotsGiveHandlesOfTheTruncatedSlot) {
+    openAudio("dummy");
+    writeToneWav(path("long.wav"), 440, 3, 4000);
+    struct Case {
+        double slot;
+        int loaded;
+    } cases[] = {{2.5, 2}, {2.999, 2}, {127.5, 127}, {300.75, 127}, {-0.5, 0}};
+    for (const Case& c : cases) {
+        LOADSAMPLE(path("long.wav").c_str(), c.loaded, 0);
+        double handle = PLAYSAMPLE(c.slot, 0, 0.1);
+        EXPECT_EQ(handle, 256 * c.loaded) << "slot " << c.slot;
+        EXPECT_EQ(SAMPLEPLAYING(handle), 1) << "slot " << c.slot;
+        STOPSAMPLES();
+    }
+}
+
 TEST_F(SoundTest, NegativeSlotsReachSlotZero) {
     openAudio("dummy");
     writeToneWav(path("blip.wav"), 440, 0.05, 8000);
