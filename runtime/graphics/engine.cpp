@@ -76,9 +76,10 @@ void OpenGLZazorade::setViewport(int32_t x, int32_t y, int32_t width, int32_t he
         surface.clipWidth = kSurfaceWidth;
         surface.clipHeight = kSurfaceHeight;
     }
-    if (surface.clipX + surface.clipWidth > kSurfaceWidth)
+    // Summed in 64 bits: a corner and a size near the 32-bit limits must not overflow.
+    if (int64_t{surface.clipX} + surface.clipWidth > kSurfaceWidth)
         surface.clipWidth = kSurfaceWidth - surface.clipX;
-    if (surface.clipY + surface.clipHeight > kSurfaceHeight)
+    if (int64_t{surface.clipY} + surface.clipHeight > kSurfaceHeight)
         surface.clipHeight = kSurfaceHeight - surface.clipY;
 }
 

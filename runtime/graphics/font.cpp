@@ -14,16 +14,17 @@ void freeFont(BitmapFont& font) {
 
 bool splitFontImage(BitmapFont& font, const RgbaBitmap& bitmap) {
     freeFont(font);
-    const auto w = static_cast<int16_t>(bitmap.width), h = static_cast<int16_t>(bitmap.height);
-    int16_t cellHeight;
+    // The sides are divided as they are: a picture may be longer than 16 bits reach.
+    const int32_t w = bitmap.width, h = bitmap.height;
+    int32_t cellHeight;
     if (w < h) {
         font.glyphCount = 256;
-        cellHeight = static_cast<int16_t>(h / 16);
+        cellHeight = h / 16;
     } else {
         font.glyphCount = 128;
-        cellHeight = static_cast<int16_t>(h / 8);
+        cellHeight = h / 8;
     }
-    const auto cellWidth = static_cast<int16_t>(w / 16);
+    const int32_t cellWidth = w / 16;
     for (int32_t i = 0; i < font.glyphCount; ++i) {
         if (cellWidth <= 0 || cellHeight <= 0) break;  // a zero cell leaves every glyph empty
         const int32_t x0 = (i % 16) * cellWidth, y0 = (i / 16) * cellHeight;

@@ -9,8 +9,9 @@
 namespace korvane {
 
 struct BitmapFont {
-    int16_t cellWidth = 0;  // also the advance from one character to the next
-    int16_t cellHeight = 0;
+    // 32 bits: a picture up to the decoders' pixel cap can have cells wider than 16 bits hold.
+    int32_t cellWidth = 0;  // also the advance from one character to the next
+    int32_t cellHeight = 0;
     PixelImage glyphs[256];    // glyph i is the picture of character code i
     int32_t glyphCount = 128;  // 128 or 256
 };

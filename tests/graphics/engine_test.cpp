@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,15 @@ TEST_F(EngineTest, ViewportClipsToTheSurface) {
         {100, 50, 10, 10, {100, 50, 10, 10}, {100, 50, 10, 10}},
         {-10, -5, 50, 60, {0, 0, 50, 60}, {-10, -5, 50, 60}},
         {10, 10, -1, 5, {0, 0, 320, 240}, {10, 10, 320, 240}},
+        // Sizes and corners at the 32-bit limits: the sums must not overflow.
+        {0, 300, 10, INT32_MAX, {0, 300, 10, -60}, {0, 300, 10, INT32_MAX}},
+        {10, 20, INT32_MAX, INT32_MAX, {10, 20, 310, 220}, {10, 20, INT32_MAX, INT32_MAX}},
+        {INT32_MAX,
+         INT32_MAX,
+         INT32_MAX,
+         INT32_MAX,
+         {INT32_MAX, INT32_MAX, 320 - INT32_MAX, 240 - INT32_MAX},
+         {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
     };
     ScreenSurface& s = screenSurface();
     for (const Case& c : cases) {

@@ -226,6 +226,30 @@ TEST_F(FontTest, FontPictureSizesGiveTheirGrids) {
     }
 }
 
+// Pictures longer than 32,767 pixels on a side: the cell size is their side divided,
+// never a side cut to 16 bits first.
+TEST_F(FontTest, LongFontPicturesGiveWholeCells) {
+    struct Case {
+        int w, h, count, cellW, cellH;
+    };
+    for (const Case c : {Case{40000, 8, 128, 2500, 1}, Case{16, 40000, 256, 1, 2500},
+                         Case{524288, 1, 128, 32768, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+        BitmapFont& font = engine()->fonts[4];
+        ASSERT_TRUE(splitFontImage(font, positionBitmap(c.w, c.h)));
+        SELECTFONT(4);
+        double w = 0, h = 0;
+        FONTCELLSIZE(w, h);
+        EXPECT_EQ(w, c.cellW);
+        EXPECT_EQ(h, c.cellH);
+        EXPECT_EQ(font.glyphCount, c.count);
+        const PixelImage& last = font.glyphs[c.count - 1];
+        EXPECT_EQ(last.width, c.cellH > 0 ? c.cellW : 0);
+        EXPECT_EQ(last.height, c.cellH);
+        freeFont(font);
+    }
+}
+
 TEST_F(FontTest, TextDrawsOneGlyphPerByteAtTheCellAdvance) {
     LOADFONTFILE(writeFont("f.bmp", 128, 64).c_str(), 1);
     fillBack(kBackground);

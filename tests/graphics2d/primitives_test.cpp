@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "runtime/graphics/blend.h"
+#include "runtime/graphics/image.h"
 #include "runtime/graphics/primitives.h"
+#include "runtime/graphics/text.h"
 #include "tests/graphics2d/graphics_fixture.h"
 
 namespace korvane {
@@ -213,6 +215,39 @@ TEST_F(PrimitivesTest, ViewportMovesTheOrigin) {
     SETCLIPAREA(0, 0, 0, 0);
     EXPECT_EQ(s.clipWidth, 320);
     EXPECT_EQ(s.clipHeight, 240);
+}
+
+// Viewports whose corner lies past the surface, with sizes up to the 32-bit limit:
+// every command stays defined and nothing lands on (or past) the surface.
+TEST_F(PrimitivesTest, ViewportsPastTheSurfaceDrawNothing) {
+    LOADFONTFILE("", 0);
+    const double big = 1e12;  // truncated to the largest 32-bit value
+    struct View {
+        double x, y, width, height;
+    } views[] = {
+        {0, 300, 10, 2147483647},
+        {2147483647, 0, 2147483647, 10},
+        {0, 2147483647, 1, 1},
+        {big, big, big, big},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(::testing::Message()
+                     << v.x << "," << v.y << "," << v.width << "," << v.height);
+        fillBack(0);
+        SETCLIPAREA(v.x, v.y, v.width, v.height);
+        FILLRECT(0, 0, big, big, kWhiteRgb);
+        PLOTPIXEL(0, 0, kWhiteRgb);
+        PLOTLINE(0, 0, big, big, kWhiteRgb);
+        DRAWTEXT("AB", 0, 0);
+        PixelImage captured;
+        captureImage(captured, 0, 0, 8, 8, 0);
+        EXPECT_EQ(captured.pixels, nullptr);
+        drawImage(captured, 0, 0);
+        freeImage(captured);
+        EXPECT_EQ(READPIXEL(0, 0), 0);
+        EXPECT_EQ(count(0), kSurfaceWidth * kSurfaceHeight);
+    }
+    SETCLIPAREA(0, 0, 0, 0);
 }
 
 TEST_F(PrimitivesTest, ScreenDimsReportsTheRequestedSize) {
