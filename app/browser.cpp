@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "app/wakejingle.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/files/listing.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
+#include "runtime/program/frame_presentation.h"
 
 namespace wakejingle {
 
@@ -33,12 +33,6 @@ void drawRowName(const RString& name, double x, double y) {
     std::memcpy(shown, name.c_text(), static_cast<size_t>(n));
     shown[n] = 0;
     DRAWTEXT(shown, x, y);
-}
-
-void stickWait() {
-    const double start = korvane::TIMERTOTAL();
-    while (korvane::TIMERTOTAL() - start < kStickWaitMs) {
-    }
 }
 
 }  // namespace
@@ -119,14 +113,14 @@ void moveUp() {
     State& s = state();
     if (s.entryCount <= 0) return;
     s.selected = s.selected > 0 ? s.selected - 1 : s.entryCount - 1;
-    stickWait();
+    waitMilliseconds(kStickWaitMs);
 }
 
 void moveDown() {
     State& s = state();
     if (s.entryCount <= 0) return;
     s.selected = s.selected < s.entryCount - 1 ? s.selected + 1 : 0;
-    stickWait();
+    waitMilliseconds(kStickWaitMs);
 }
 
 void pageUp() {

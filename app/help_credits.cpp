@@ -1,8 +1,8 @@
 // The help screen and the closing credits.
 #include "app/wakejingle.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/text.h"
+#include "runtime/program/frame_presentation.h"
 
 namespace wakejingle {
 
@@ -64,9 +64,7 @@ void showCredits() {
     korvane::SELECTFONT(kYellowFont);
     for (int i = 0; i < 9; ++i) DRAWTEXT(kCreditLines[i], 0, 10 * i);
     korvane::PRESENTFRAME();
-    const double t = korvane::TIMERTOTAL();
-    while (korvane::TIMERTOTAL() < t + kCreditsMs) {
-    }
+    waitMilliseconds(kCreditsMs);  // no button is read: the credits cannot be skipped
 }
 
 }  // namespace wakejingle

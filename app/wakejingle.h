@@ -91,6 +91,8 @@ void updateKeyEdges();
 double keyEdgeOf(double code);
 // Waits until B reads down, then until it reads up, polling the buttons.
 void waitForButtonB();
+// Returns once TIMERTOTAL has advanced by at least ms, asleep in between.
+void waitMilliseconds(double ms);
 
 // Drawing on the 6 x 8 character grid.
 // One glyph of the current font (a one-character text) with its cell's top-left at (x, y).

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "app/wakejingle.h"
 #include "runtime/files/listing.h"
+#include "runtime/program/frame_presentation.h"
 #include "tests/support/run_process.h"
 
 namespace wakejingle {
@@ -170,6 +172,36 @@ TEST(Volume, StepsReachTheLimitsExactly) {
     EXPECT_EQ(text(korvane::FORMATNUMBER(3, 0, s.volume * 100)), "  0");
     s.volume = 0.5;
     EXPECT_EQ(text(korvane::FORMATNUMBER(3, 0, s.volume * 100)), " 50");
+}
+
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The credits and the stick moves only wait for time to pass: they sleep through
+// it, so the waiting thread's processor time is a small part of the wait (a loop
+// on the clock would use nearly all of it).
+TEST(TimeWaits, SleepUntilTheirTimeHasPassed) {
+    const struct {
+        const char* what;
+        void (*wait)();
+        double ms;
+    } cases[] = {
+        {"stick down", [] { moveDown(); }, 200},
+        {"stick up", [] { moveUp(); }, 200},
+        {"credits", [] { showCredits(); }, 2500},
+    };
+    for (const auto& c : cases) {
+        fakeListing(0, 3, 1);
+        const double start = korvane::TIMERTOTAL(), cpuStart = threadCpuMs();
+        c.wait();
+        const double waited = korvane::TIMERTOTAL() - start, cpu = threadCpuMs() - cpuStart;
+        EXPECT_GE(waited, c.ms) << c.what;
+        EXPECT_LT(cpu, c.ms / 4) << c.what << ": " << cpu << " ms of processor time";
+    }
+    EXPECT_EQ(state().selected, 1) << "down, then up again";
 }
 
 // Header columns, read from files on disk.
