@@ -5,51 +5,24 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
-namespace {
-
-// utime + stime of a process, in seconds.
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(line.substr(close + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-    double utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-}  // namespace
+#include "bench/app/program_run.h"
 
 int main() {
+    using wakejingle::bench::cpuSeconds;
     char folder[] = "/tmp/wakejingle-idle-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return 1;
     const std::string script = std::string(folder) + "/input.txt";
     std::ofstream(script) << "1200 A\n1201 -\n";  // about 20 s of the idle main screen
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("_", WAKEJINGLE_PROGRAM, 1);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("GP2X_ROOT", (std::string(folder) + "/gp2x").c_str(), 1);
-        ::setenv("GP2X_INPUT", script.c_str(), 1);
-        if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
-        ::execl(WAKEJINGLE_PROGRAM, WAKEJINGLE_PROGRAM, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t pid = wakejingle::bench::startProgram(folder, script);
+    if (pid < 0) return 1;
     using namespace std::chrono;
     std::this_thread::sleep_for(seconds(3));  // start-up and the first listing
     const double cpu0 = cpuSeconds(pid);
