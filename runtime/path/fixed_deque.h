@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/path/reused_block.h"
+
 namespace korvane {
 
 template <class T>
@@ -28,16 +30,22 @@ class FixedDeque {
     FixedDeque& operator=(const FixedDeque&) = delete;
     virtual ~FixedDeque() = default;
 
-    // Frees the earlier buffer and makes an empty list for `capacity` nodes.
+    // Makes an empty list for `capacity` nodes. The earlier buffer is kept when it is
+    // large enough and not far too large (see keepsBlock), else freed.
     void allocate(int32_t capacity) {
-        entries_.reset();
         capacity_ = capacity > 0 ? static_cast<uint32_t>(capacity) : 0;
-        if (capacity_ > 0) entries_.reset(new Entry[capacity_]);
+        if (!keepsBlock(held_, capacity_)) {
+            entries_.reset();
+            held_ = 0;
+            if (capacity_ > 0) entries_.reset(new Entry[capacity_]);
+            held_ = capacity_;
+        }
         size_ = 0;
         nextOrder_ = 0;
     }
     void release() {
         entries_.reset();
+        held_ = 0;
         capacity_ = 0;
         size_ = 0;
         nextOrder_ = 0;
@@ -188,6 +196,7 @@ class FixedDeque {
     }
 
     std::unique_ptr<Entry[]> entries_;
+    uint32_t held_ = 0;  // entries in the buffer
     uint32_t capacity_ = 0;
     uint32_t size_ = 0;
     uint32_t nextOrder_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "runtime/path/reused_block.h"
+
 namespace korvane {
 namespace {
 
@@ -59,13 +61,17 @@ int Planner::setup(const PlannerParams& params) {
 
     // Leave any earlier search behind while its grid still exists.
     clear();
-    grid_.reset();
     params_ = PlannerParams{};
     ready_ = false;
 
     stride_ = static_cast<size_t>(width) + 2;
     const size_t rows = static_cast<size_t>(height) + 2;
-    grid_.reset(new GridCell[stride_ * rows]);
+    if (!keepsBlock(gridHeld_, stride_ * rows)) {
+        grid_.reset();
+        gridHeld_ = 0;
+        grid_.reset(new GridCell[stride_ * rows]);
+        gridHeld_ = stride_ * rows;
+    }
     GridCell* grid = grid_.get();
     for (size_t x = 0; x < stride_; ++x) {
         grid[x] = GridCell{-1.0f, 0};
