@@ -51,35 +51,47 @@ void drawText(const BitmapFont& font, const char* text, int32_t n, int32_t x, in
     const uint32_t front = hardware.frontPhysical;
     const int64_t clipWidth = s.clipWidth, clipHeight = s.clipHeight;
     const int32_t clipX = s.clipX, clipY = s.clipY;
-    // The physical address of viewport pixel (0, y); a cell at x starts 2 x bytes on.
-    const uint32_t line =
-        hardware.backPhysical +
-        static_cast<uint32_t>(kSurfaceRowBytes * (int64_t{y} + clipY) + 2 * clipX);
-    int64_t at = x;
-    for (int32_t i = 0; i < n; ++i, at += font.cellWidth) {
-        if (at >= clipWidth) break;
-        const GlyphInk& ink = font.ink[static_cast<unsigned char>(text[i]) & glyphMask];
-        if (ink.height == 0) continue;  // a glyph without ink, or an empty one
+    const int32_t advance = font.cellWidth;
+    auto inkOf = [&](int32_t i) -> const GlyphInk& {
+        return font.ink[static_cast<unsigned char>(text[i]) & glyphMask];
+    };
+    // A glyph whose cell the viewport may cut.
+    auto drawClipped = [&](const GlyphInk& ink, int64_t at) {
+        if (ink.height == 0) return;  // a glyph without ink, or an empty one
         const int64_t inkX = at + ink.x, inkY = int64_t{y} + ink.y;
-        if (inkX >= 0 && inkY >= 0 && inkX + ink.width <= clipWidth &&
-            inkY + ink.height <= clipHeight) {
-            // Wholly visible, as nearly every glyph is.
-            blitCopyAt(
-                ink.operation,
-                line + static_cast<uint32_t>(2 * at) + static_cast<uint32_t>(ink.screenOffset),
-                ink.source, ink.rowBytes, ink.size, front);
-            continue;
-        }
         const int64_t left = std::max<int64_t>(inkX, 0);
         const int64_t right = std::min<int64_t>(inkX + ink.width, clipWidth);
         const int64_t top = std::max<int64_t>(inkY, 0);
         const int64_t bottom = std::min<int64_t>(inkY + ink.height, clipHeight);
-        if (left >= right || top >= bottom) continue;
+        if (left >= right || top >= bottom) return;
         blitCopyWith(hardware, ink.operation, ink.source, ink.rowBytes,
                      static_cast<int32_t>(left - inkX), static_cast<int32_t>(top - inkY),
                      static_cast<int32_t>(left + clipX), static_cast<int32_t>(top + clipY),
                      static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top));
+    };
+    // The line in three parts: cells cut by the left edge (or the top or bottom),
+    // whole cells, and cells cut by the right edge. Past the right edge nothing more
+    // of the line is visible.
+    const bool rowsVisible = y >= 0 && int64_t{y} + font.cellHeight <= clipHeight;
+    auto wholeCell = [&](int64_t at) {
+        return rowsVisible && advance >= 0 && at >= 0 && at + advance <= clipWidth;
+    };
+    int32_t i = 0;
+    int64_t at = x;
+    for (; i < n && at < clipWidth && !wholeCell(at); ++i, at += advance) drawClipped(inkOf(i), at);
+    if (i < n && wholeCell(at)) {
+        // The physical address of the cell's top-left pixel, advancing with the cells.
+        uint32_t cell =
+            hardware.backPhysical +
+            static_cast<uint32_t>(kSurfaceRowBytes * (int64_t{y} + clipY) + 2 * (clipX + at));
+        for (; i < n && at + advance <= clipWidth; ++i, at += advance, cell += 2 * advance) {
+            const GlyphInk& ink = inkOf(i);
+            if (ink.height == 0) continue;
+            blitCopyAt(ink.operation, cell + static_cast<uint32_t>(ink.screenOffset), ink.source,
+                       ink.rowBytes, ink.size, front);
+        }
     }
+    for (; i < n && at < clipWidth; ++i, at += advance) drawClipped(inkOf(i), at);
 }
 
 void LOADFONTFILE(const RString& name, double slot) {
