@@ -22,6 +22,7 @@
 
 #include <boost/graph/astar_search.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,10 +263,18 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--calls") == 0) {
         Prepared p(gridOf(std::atoi(argv[2])));
         const int calls = std::atoi(argv[3]);
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
         for (int i = 0; i < calls; ++i) {
+            const Clock::time_point t0 = Clock::now();
             const double rows = gridpathCall(p);
+            const Clock::time_point t1 = Clock::now();
             const size_t boostRows = boostCall(p);
-            std::printf("call %d: %g rows, Boost %zu rows\n", i, rows, boostRows);
+            const Clock::time_point t2 = Clock::now();
+            std::printf("call %d: GRIDPATH %g rows %.1f ms, Boost %zu rows %.1f ms\n", i, rows,
+                        ms(t1 - t0), boostRows, ms(t2 - t1));
         }
         return 0;
     }
