@@ -1,7 +1,17 @@
 // The application's busiest screen is 1,100 colour-keyed 6 x 8 glyphs per frame.
-// DRAWTEXT draws them through the emulated blitter; the baseline is SDL 1.2's
-// SDL_BlitSurface with SDL_SRCCOLORKEY drawing the same glyphs from a font sheet
-// into a 320 x 240 RGB 5:6:5 surface.
+// DRAWTEXT draws them through the emulated blitter. Two baselines draw the same
+// glyphs into a 320 x 240 RGB 5:6:5 surface with SDL 1.2's SDL_BlitSurface:
+//  - SdlRleGlyphSurfaces: the strongest, one surface per glyph with
+//    SDL_SRCCOLORKEY | SDL_RLEACCEL (the key's runs are found once, as our fonts
+//    find their ink once);
+//  - SdlColourKeyedBlit: one font sheet with SDL_SRCCOLORKEY, the glyph cut out by
+//    the source rectangle.
+// Benchmarks run interleaved and repeated by default (see main), so the sides share
+// the machine's state. "bench_graphics2d --frames N" draws N frames of each side in
+// turn without the benchmark library, for instruction counts under callgrind:
+//   valgrind --tool=callgrind --toggle-collect='korvane::*drawTextFrame*' ...
+//   (sdlRleFrame, sdlSheetFrame for the baselines); each count / (N x 1,100) is
+//   the instructions a glyph.
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/builtin_font.h"
@@ -83,22 +94,37 @@ __attribute__((noinline)) void drawTextFrame() {
 }
 
 // ---- SDL's side ----
+SDL_Surface* rgb565Surface(int w, int h) {
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+}
+
+// Copies the w x h block at (x0, y0) of the glyph sheet into a surface: white ink, black key.
+void paintGlyphs(SDL_Surface* surface, const RgbaBitmap& b, int x0, int y0, int w, int h) {
+    SDL_LockSurface(surface);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                y * surface->pitch);
+        for (int x = 0; x < w; ++x) row[x] = b.pixel(x0 + x, y0 + y)[3] ? 0xFFFF : 0x0000;
+    }
+    SDL_UnlockSurface(surface);
+}
+
 struct SdlSide {
     SDL_Surface* target = nullptr;
     SDL_Surface* sheet = nullptr;
+    SDL_Surface* glyphs[128] = {};
     SdlSide() {
-        target = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-        sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16 * kCellW, 8 * kCellH, 16, 0xF800, 0x07E0,
-                                     0x001F, 0);
+        target = rgb565Surface(320, 240);
         const RgbaBitmap b = glyphSheet();
-        SDL_LockSurface(sheet);
-        for (int y = 0; y < b.height; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(sheet->pixels) +
-                                                    y * sheet->pitch);
-            for (int x = 0; x < b.width; ++x) row[x] = b.pixel(x, y)[3] ? 0xFFFF : 0x0000;
-        }
-        SDL_UnlockSurface(sheet);
+        sheet = rgb565Surface(b.width, b.height);
+        paintGlyphs(sheet, b, 0, 0, b.width, b.height);
         SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, 0);
+        for (int code = 0; code < 128; ++code) {
+            glyphs[code] = rgb565Surface(kCellW, kCellH);
+            paintGlyphs(glyphs[code], b, (code % 16) * kCellW, (code / 16) * kCellH, kCellW,
+                        kCellH);
+            SDL_SetColorKey(glyphs[code], SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+        }
     }
 };
 SdlSide& sdl() {
@@ -106,7 +132,20 @@ SdlSide& sdl() {
     return s;
 }
 
-__attribute__((noinline)) void sdlFrame() {
+__attribute__((noinline)) void sdlRleFrame() {
+    SdlSide& side = sdl();
+    const Screen& s = screenText();
+    for (int l = 0; l < kLines; ++l) {
+        Sint16 x = 8;
+        for (const char* p = s.lines[l]; *p; ++p, x = static_cast<Sint16>(x + kCellW)) {
+            SDL_Rect dst{x, static_cast<Sint16>(20 + l * kCellH), 0, 0};
+            SDL_BlitSurface(side.glyphs[static_cast<unsigned char>(*p) % 128], nullptr, side.target,
+                            &dst);
+        }
+    }
+}
+
+__attribute__((noinline)) void sdlSheetFrame() {
     SdlSide& side = sdl();
     const Screen& s = screenText();
     for (int l = 0; l < kLines; ++l) {
@@ -148,10 +187,20 @@ void BM_DrawText1100GlyphsBlended(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawText1100GlyphsBlended)->Unit(benchmark::kMicrosecond);
 
+void BM_SdlRleGlyphSurfaces1100Glyphs(benchmark::State& state) {
+    sdl();
+    for (auto _ : state) {
+        sdlRleFrame();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGlyphsPerFrame);
+}
+BENCHMARK(BM_SdlRleGlyphSurfaces1100Glyphs)->Unit(benchmark::kMicrosecond);
+
 void BM_SdlColourKeyedBlit1100Glyphs(benchmark::State& state) {
     sdl();
     for (auto _ : state) {
-        sdlFrame();
+        sdlSheetFrame();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kGlyphsPerFrame);
@@ -196,18 +245,27 @@ BENCHMARK(BM_FillBaselineLoop)->Unit(benchmark::kMicrosecond);
 }  // namespace korvane
 
 int main(int argc, char** argv) {
-    // bench_graphics2d --frames N: N frames of DRAWTEXT, then N of SDL, for callgrind
-    // (--toggle-collect on drawTextFrame and sdlFrame gives each side's instructions).
+    // bench_graphics2d --frames N: N rounds of one frame of each side, for callgrind.
     if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
         const int frames = std::atoi(argv[2]);
         korvane::startDisplay();
         korvane::sdl();
-        for (int i = 0; i < frames; ++i) korvane::drawTextFrame();
-        for (int i = 0; i < frames; ++i) korvane::sdlFrame();
+        for (int i = 0; i < frames; ++i) {
+            korvane::drawTextFrame();
+            korvane::sdlRleFrame();
+            korvane::sdlSheetFrame();
+        }
         std::printf("%d frames of %d glyphs each side\n", frames, korvane::kGlyphsPerFrame);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
+    // Interleaved, repeated runs unless the command line chooses otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (argc == 1) args.insert(args.end(), {interleave, repetitions, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

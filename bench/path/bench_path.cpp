@@ -12,18 +12,27 @@
 //   BoostAstarWithGraph/side building the graph and the maps, then astar_search
 //
 // Counters: rows (cells on the path), cost (sum of the entered cells' costs).
+//
+// Benchmarks run interleaved and repeated by default (see main), so both sides
+// share the machine's state. "bench_path --calls SIDE N" makes N calls of GRIDPATH
+// and of astar_search in turn without the benchmark library, for instruction
+// counts under callgrind (--toggle-collect='*gridpathCall*' or '*boostCall*'); the
+// first call of each is the cold one.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/astar_search.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "runtime/core/rarray.h"
-#include "runtime/program/spine.h"
 #include "runtime/path/gridpath.h"
+#include "runtime/program/spine.h"
 
 namespace {
 
@@ -218,6 +227,28 @@ void BM_BoostAstarWithGraph(benchmark::State& state) {
     state.counters["cost"] = pathCost(grid, cells);
 }
 
+// One call of each side, for the instruction counts of --calls.
+struct Prepared {
+    const Grid& grid;
+    korvane::NumberArray map;
+    korvane::NumberArray solution;
+    Graph graph;
+    BoostMaps maps;
+    explicit Prepared(const Grid& g) : grid(g), graph(makeGraph(g)), maps(g.values.size()) {
+        map.dimension(g.side, g.side);
+        for (int32_t y = 0; y < g.side; ++y)
+            for (int32_t x = 0; x < g.side; ++x) map.element(x, y) = g.values[x + g.side * y];
+    }
+};
+
+__attribute__((noinline)) double gridpathCall(Prepared& p) {
+    return korvane::GRIDPATH(p.map, p.solution, 0.5, 0, 0, p.grid.side - 1, p.grid.side - 1);
+}
+
+__attribute__((noinline)) size_t boostCall(Prepared& p) {
+    return boostSearch(p.graph, p.maps, p.grid.side).size();
+}
+
 BENCHMARK(BM_GRIDPATH)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostAstar)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostAstarWithGraph)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
@@ -227,4 +258,35 @@ BENCHMARK(BM_BoostAstarWithGraph)->Arg(256)->Arg(1024)->Unit(benchmark::kMillise
 // The benchmark links the runtime but runs no application program.
 void korvane::applicationMain() {}
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // bench_path --calls SIDE N: N rounds of one GRIDPATH call and one Boost search.
+    if (argc == 4 && std::strcmp(argv[1], "--calls") == 0) {
+        Prepared p(gridOf(std::atoi(argv[2])));
+        const int calls = std::atoi(argv[3]);
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
+        for (int i = 0; i < calls; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            const double rows = gridpathCall(p);
+            const Clock::time_point t1 = Clock::now();
+            const size_t boostRows = boostCall(p);
+            const Clock::time_point t2 = Clock::now();
+            std::printf("call %d: GRIDPATH %g rows %.1f ms, Boost %zu rows %.1f ms\n", i, rows,
+                        ms(t1 - t0), boostRows, ms(t2 - t1));
+        }
+        return 0;
+    }
+    // Interleaved, repeated runs unless the command line chooses otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (argc == 1) args.insert(args.end(), {interleave, repetitions, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

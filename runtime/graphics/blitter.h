@@ -34,6 +34,25 @@ inline void blitCopy(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx
 inline void blitCopyKeyed(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
                           int32_t dx, int32_t dy, int32_t w, int32_t h, uint16_t key);
 
+// The operation registers of the copy program and of the keyed copy program.
+inline constexpr uint32_t kCopyOperation = 0x7CC;
+constexpr uint32_t keyedCopyOperation(uint16_t key) {
+    return 0xFCCu | static_cast<uint32_t>(key) << 16;
+}
+
+// The copy program with its operation given (one of the two above), for callers
+// that run many copies in a row (the glyphs of a line of text) and so look up the
+// display hardware once.
+inline void blitCopyWith(const DisplayHardware& hardware, uint32_t operation,
+                         uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
+                         int32_t dx, int32_t dy, int32_t w, int32_t h);
+
+// The copy program with its addresses worked out: dst and src are the physical
+// addresses of the first destination and source pixels, size is
+// height << 16 | width, frontPhysical the front buffer for the dummy blit.
+inline void blitCopyAt(uint32_t operation, uint32_t dst, uint32_t src, int32_t sourceRowBytes,
+                       uint32_t size, uint32_t frontPhysical);
+
 // Fills the back-buffer rectangle (x, y, w, h) with an RGB 5:6:5 colour.
 void blitFill(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour);
 
@@ -87,29 +106,37 @@ inline void dummyProgram(uint32_t front) {
     start();
 }
 
-inline void copyProgram(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
-                        int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t operation) {
+}  // namespace blitter_detail
+
+inline void blitCopyAt(uint32_t operation, uint32_t dst, uint32_t src, int32_t sourceRowBytes,
+                       uint32_t size, uint32_t frontPhysical) {
     using namespace blitter_reg;
-    const DisplayHardware& hardware = displayHardware();
-    const uint32_t dst =
-        hardware.backPhysical + static_cast<uint32_t>(kSurfaceRowBytes * dy + 2 * dx);
-    const uint32_t src = sourcePhysical + static_cast<uint32_t>(sourceRowBytes * sy + 2 * sx);
+    using blitter_detail::write;
     write(kDstAddress, dst & ~3u);
-    write(kDstControl, 0x20u | ((dx & 1) != 0 ? 0x10u : 0u));
+    // The half-word of the first pixel follows from its address. The frame buffers
+    // start on a word, so for the destination that is an odd column; with an odd
+    // image width, odd source rows start in the upper half-word even at column 0.
+    write(kDstControl, 0x20u | (dst & 2u) << 3);
     write(kDstStride, kSurfaceRowBytes);
     write(kSrcAddress, src & ~3u);
     write(kSrcStride, static_cast<uint32_t>(sourceRowBytes));
     write(kPatControl, 0);
-    // The half-word of the first source pixel follows from its address: with an
-    // odd image width, odd rows start in the upper half-word even at sx = 0.
-    write(kSrcControl, 0x1A0u | ((src & 2u) != 0 ? 0x10u : 0u));
+    write(kSrcControl, 0x1A0u | (src & 2u) << 3);
     write(kOperation, operation);
-    write(kSize, size(w, h));
-    start();
-    dummyProgram(hardware.frontPhysical);
+    write(kSize, size);
+    blitter_detail::start();
+    blitter_detail::dummyProgram(frontPhysical);
 }
 
-}  // namespace blitter_detail
+inline void blitCopyWith(const DisplayHardware& hardware, uint32_t operation,
+                         uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
+                         int32_t dx, int32_t dy, int32_t w, int32_t h) {
+    const uint32_t dst =
+        hardware.backPhysical + static_cast<uint32_t>(kSurfaceRowBytes * dy + 2 * dx);
+    const uint32_t src = sourcePhysical + static_cast<uint32_t>(sourceRowBytes * sy + 2 * sx);
+    blitCopyAt(operation, dst, src, sourceRowBytes, blitter_detail::size(w, h),
+               hardware.frontPhysical);
+}
 
 inline void blitDummy() {
     blitter_detail::dummyProgram(displayHardware().frontPhysical);
@@ -117,13 +144,14 @@ inline void blitDummy() {
 
 inline void blitCopy(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
                      int32_t dx, int32_t dy, int32_t w, int32_t h) {
-    blitter_detail::copyProgram(sourcePhysical, sourceRowBytes, sx, sy, dx, dy, w, h, 0x7CC);
+    blitCopyWith(displayHardware(), kCopyOperation, sourcePhysical, sourceRowBytes, sx, sy, dx, dy,
+                 w, h);
 }
 
 inline void blitCopyKeyed(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,
                           int32_t dx, int32_t dy, int32_t w, int32_t h, uint16_t key) {
-    blitter_detail::copyProgram(sourcePhysical, sourceRowBytes, sx, sy, dx, dy, w, h,
-                                0xFCCu | static_cast<uint32_t>(key) << 16);
+    blitCopyWith(displayHardware(), keyedCopyOperation(key), sourcePhysical, sourceRowBytes, sx, sy,
+                 dx, dy, w, h);
 }
 
 }  // namespace korvane

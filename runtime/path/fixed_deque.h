@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/path/reused_block.h"
+
 namespace korvane {
 
 template <class T>
@@ -28,16 +30,22 @@ class FixedDeque {
     FixedDeque& operator=(const FixedDeque&) = delete;
     virtual ~FixedDeque() = default;
 
-    // Frees the earlier buffer and makes an empty list for `capacity` nodes.
+    // Makes an empty list for `capacity` nodes. The earlier buffer is kept when it is
+    // large enough and not far too large (see keepsBlock), else freed.
     void allocate(int32_t capacity) {
-        entries_.reset();
         capacity_ = capacity > 0 ? static_cast<uint32_t>(capacity) : 0;
-        if (capacity_ > 0) entries_.reset(new Entry[capacity_]);
+        if (!keepsBlock(held_, capacity_)) {
+            entries_.reset();
+            held_ = 0;
+            if (capacity_ > 0) entries_.reset(new Entry[capacity_]);
+            held_ = capacity_;
+        }
         size_ = 0;
         nextOrder_ = 0;
     }
     void release() {
         entries_.reset();
+        held_ = 0;
         capacity_ = 0;
         size_ = 0;
         nextOrder_ = 0;
@@ -133,61 +141,70 @@ class FixedDeque {
             siftDown(i, e);
         }
     }
+    // The heap operations work on the buffer through a local pointer: the stores of
+    // node pointers into it could otherwise make the compiler reload the buffer's
+    // address and size after each one.
     void siftUp(uint32_t i, Entry e) {
+        Entry* const entries = entries_.get();
         while (i > 0) {
             const uint32_t p = (i - 1) / 4;
-            if (!(e.key < entries_[p].key)) break;
-            entries_[i] = entries_[p];
-            entries_[i].node->slot = i;
+            if (!(e.key < entries[p].key)) break;
+            entries[i] = entries[p];
+            entries[i].node->slot = i;
             i = p;
         }
-        entries_[i] = e;
+        entries[i] = e;
         e.node->slot = i;
     }
-    // The smallest of the children from c0 to end (exclusive), without branches on keys.
-    uint32_t smallestChild(uint32_t c0, uint32_t end) const {
-        uint32_t best = c0;
-        uint64_t bestKey = entries_[c0].key;
-        for (uint32_t c = c0 + 1; c < end; ++c) {
-            const uint64_t key = entries_[c].key;
-            const bool smaller = key < bestKey;
-            bestKey = smaller ? key : bestKey;
-            best = smaller ? c : best;
+    // The smallest child of position i in a heap of `size` entries, or `size` when
+    // it has none. Keys are never equal (insertion numbers differ), so the choice is
+    // unique.
+    static uint32_t smallestChild(const Entry* entries, uint32_t size, uint32_t i) {
+        const uint64_t first = uint64_t{i} * 4 + 1;
+        if (first + 4 <= size) {
+            // All four children, as a tournament of two pairs.
+            const Entry* c = &entries[first];
+            const uint32_t a = c[1].key < c[0].key ? 1 : 0;
+            const uint32_t b = c[3].key < c[2].key ? 3 : 2;
+            return static_cast<uint32_t>(first) + (c[b].key < c[a].key ? b : a);
         }
+        uint32_t best = size;
+        for (uint64_t c = first; c < size; ++c)
+            if (best == size || entries[c].key < entries[best].key) best = static_cast<uint32_t>(c);
         return best;
     }
     void siftDown(uint32_t i, Entry e) {
+        Entry* const entries = entries_.get();
+        const uint32_t size = size_;
         for (;;) {
-            const uint64_t first = uint64_t{i} * 4 + 1;
-            if (first >= size_) break;
-            const uint32_t c0 = static_cast<uint32_t>(first);
-            const uint32_t best = smallestChild(c0, std::min(c0 + 4, size_));
-            if (!(entries_[best].key < e.key)) break;
-            entries_[i] = entries_[best];
-            entries_[i].node->slot = i;
+            const uint32_t best = smallestChild(entries, size, i);
+            if (best >= size || !(entries[best].key < e.key)) break;
+            entries[i] = entries[best];
+            entries[i].node->slot = i;
             i = best;
         }
-        entries_[i] = e;
+        entries[i] = e;
         e.node->slot = i;
     }
     // Fills the empty root with e: the hole goes down along the smallest children to
     // a leaf, then e rises from there. The last element, which refills the root, nearly
     // always belongs near the bottom, so this saves a comparison on every level.
     void refill(Entry e) {
+        Entry* const entries = entries_.get();
+        const uint32_t size = size_;
         uint32_t i = 0;
         for (;;) {
-            const uint64_t first = uint64_t{i} * 4 + 1;
-            if (first >= size_) break;
-            const uint32_t c0 = static_cast<uint32_t>(first);
-            const uint32_t best = smallestChild(c0, std::min(c0 + 4, size_));
-            entries_[i] = entries_[best];
-            entries_[i].node->slot = i;
+            const uint32_t best = smallestChild(entries, size, i);
+            if (best >= size) break;
+            entries[i] = entries[best];
+            entries[i].node->slot = i;
             i = best;
         }
         siftUp(i, e);
     }
 
     std::unique_ptr<Entry[]> entries_;
+    uint32_t held_ = 0;  // entries in the buffer
     uint32_t capacity_ = 0;
     uint32_t size_ = 0;
     uint32_t nextOrder_ = 0;

@@ -34,12 +34,20 @@ double GRIDPATH(NumberArray& map, NumberArray& solution, double weight, double s
     params.height = map.size(1);
     params.map = map.storage();
 
-    AStarPlanner planner;
+    // One planner for every call: its cost grid, node pool and open list keep their
+    // memory from one search to the next (each setup rebuilds their contents), so a
+    // program that plans on the same map size again and again allocates nothing and
+    // takes no page faults after the first call. The runtime runs commands on one
+    // thread only.
+    static AStarPlanner planner;
     if (planner.setup(params) == 0) return noPath(solution);
     planner.begin();
     planner.search();
     const IP4Node* goal = planner.path();
-    if (goal == nullptr) return noPath(solution);
+    if (goal == nullptr) {
+        planner.clear();
+        return noPath(solution);
+    }
 
     int32_t n = 0;
     for (const IP4Node* node = goal; node != nullptr; node = node->parent) ++n;

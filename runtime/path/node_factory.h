@@ -15,8 +15,9 @@ class NodeFactory {
     NodeFactory& operator=(const NodeFactory&) = delete;
     virtual ~NodeFactory();
 
-    // Frees any earlier block and allocates one of `count` nodes (none for count <= 0).
-    // The memory is not touched until a node is taken.
+    // Makes a pool of `count` nodes (none for count <= 0), all free. The earlier block
+    // is kept when it is large enough and not far too large (see keepsBlock), else
+    // freed. A new block's memory is not touched until a node is taken.
     void allocate(int32_t count);
     // Frees the block.
     void release();
@@ -38,6 +39,7 @@ class NodeFactory {
 
   private:
     std::unique_ptr<IP4Node[]> nodes_;
+    int32_t held_ = 0;  // nodes in the block
     int32_t count_ = 0;
     int32_t used_ = 0;
 };

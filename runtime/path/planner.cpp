@@ -1,6 +1,10 @@
 #include "runtime/path/planner.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+
+#include "runtime/path/reused_block.h"
 
 namespace korvane {
 namespace {
@@ -14,6 +18,14 @@ float storedCost(double value) {
     if (value < -FLT_MAX) return -1.0f;
     const float cost = static_cast<float>(value);
     return cost <= 0.0f ? -1.0f : cost;
+}
+
+// storedCost normalised: -1 for an impassable cell, else 1 + cost / cmax. Without
+// branches, so that rows of the map convert in vectors.
+float normalisedCost(double value, float cmax) {
+    const double limited = std::min(std::max(value, -double{FLT_MAX}), double{FLT_MAX});
+    const float cost = static_cast<float>(limited);  // not-a-number stays so, and is not above 0
+    return cost > 0.0f ? cost / cmax + 1.0f : -1.0f;
 }
 
 }  // namespace
@@ -59,41 +71,41 @@ int Planner::setup(const PlannerParams& params) {
 
     // Leave any earlier search behind while its grid still exists.
     clear();
-    grid_.reset();
     params_ = PlannerParams{};
     ready_ = false;
 
     stride_ = static_cast<size_t>(width) + 2;
     const size_t rows = static_cast<size_t>(height) + 2;
-    grid_.reset(new GridCell[stride_ * rows]);
-    GridCell* grid = grid_.get();
-    for (size_t x = 0; x < stride_; ++x) {
-        grid[x] = GridCell{-1.0f, 0};
-        grid[(rows - 1) * stride_ + x] = GridCell{-1.0f, 0};
+    if (!keepsBlock(gridHeld_, stride_ * rows)) {
+        grid_.reset();
+        gridHeld_ = 0;
+        grid_.reset(new GridCell[stride_ * rows]);
+        gridHeld_ = stride_ * rows;
     }
-    float cmax = 0.0f;
+    // The largest cost is the cost of the largest map value (storedCost keeps the
+    // order of values), so one pass over the values finds it.
     const double* map = params.map;
-    for (int32_t y = 0; y < height; ++y) {
-        GridCell* row = grid + (static_cast<size_t>(y) + 1) * stride_;
-        row[0] = GridCell{-1.0f, 0};
-        row[stride_ - 1] = GridCell{-1.0f, 0};
-        const double* source = map + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int32_t x = 0; x < width; ++x) {
-            const float cost = storedCost(source[x]);
-            if (cost > cmax) cmax = cost;
-            row[x + 1] = GridCell{cost, 0};
-        }
-    }
+    double largest = -HUGE_VAL;
+    for (size_t i = 0; i < static_cast<size_t>(cells); ++i)
+        largest = map[i] > largest ? map[i] : largest;  // not-a-number values are skipped
+    const float cmax = storedCost(largest);
     if (!(cmax > 0.0f)) {
         factory_.release();
         open_.release();
         return 0;
     }
+    GridCell* grid = grid_.get();
+    for (size_t x = 0; x < stride_; ++x) {
+        grid[x] = GridCell{-1.0f, 0};
+        grid[(rows - 1) * stride_ + x] = GridCell{-1.0f, 0};
+    }
     for (int32_t y = 0; y < height; ++y) {
-        GridCell* row = grid + (static_cast<size_t>(y) + 1) * stride_ + 1;
-        for (int32_t x = 0; x < width; ++x) {
-            if (row[x].cost > 0.0f) row[x].cost = row[x].cost / cmax + 1.0f;
-        }
+        GridCell* row = grid + (static_cast<size_t>(y) + 1) * stride_;
+        row[0] = GridCell{-1.0f, 0};
+        row[stride_ - 1] = GridCell{-1.0f, 0};
+        const double* source = map + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int32_t x = 0; x < width; ++x)
+            row[x + 1] = GridCell{normalisedCost(source[x], cmax), 0};
     }
 
     factory_.allocate(params.poolSize > 0 ? params.poolSize : static_cast<int32_t>(cells));

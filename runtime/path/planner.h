@@ -79,7 +79,8 @@ class Planner {
     NodeFactory factory_;
     PlannerParams params_;
     std::unique_ptr<GridCell[]> grid_;
-    size_t stride_ = 0;  // width + 2
+    size_t gridHeld_ = 0;  // cells in the grid's block (kept from one setup to the next)
+    size_t stride_ = 0;    // width + 2
     int32_t searchCount_ = 0;
     FixedDeque<IP4Node> open_;
     NodeHashTable closed_;
