@@ -15,8 +15,8 @@ namespace {
 
 constexpr int32_t kTextureSize = 256;
 
-// Allocates pixels and row flags for a w x h image; on failure prints the message,
-// frees what was allocated and leaves the image empty.
+}  // namespace
+
 bool allocateImage(PixelImage& image, int32_t w, int32_t h) {
     const size_t pixelBytes = 2 * static_cast<size_t>(w) * static_cast<size_t>(h);
     image.pixels = static_cast<uint16_t*>(UpperMalloc(pixelBytes));
@@ -26,8 +26,6 @@ bool allocateImage(PixelImage& image, int32_t w, int32_t h) {
     freeImage(image);
     return false;
 }
-
-}  // namespace
 
 void freeImage(PixelImage& image) {
     if (image.pixels) UpperFree(image.pixels);

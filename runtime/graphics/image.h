@@ -13,6 +13,11 @@ struct BitmapRect {
     int32_t x0, x1, y0, y1;
 };
 
+// Allocates pixels and row flags of an empty image for w x h pixels (the buffers
+// are not filled and the size fields are left alone). On failure prints "Out of
+// memory", frees what was allocated and gives false.
+bool allocateImage(PixelImage& image, int32_t w, int32_t h);
+
 // The image becomes a copy of the bitmap (or of rect inside it): transparent
 // pixels (A = 0) become the 5:6:5 form of keyRgb and set keyed and their row flag;
 // the others are converted to 5:6:5. Prints "Out of memory" and leaves the image

@@ -11,6 +11,7 @@
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/graphics/primitives.h"
+#include "runtime/graphics/screen_slots.h"
 #include "runtime/graphics/text.h"
 #include "runtime/graphics/video.h"
 #include "runtime/input/input_device.h"

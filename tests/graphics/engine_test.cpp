@@ -1,6 +1,7 @@
 // The engine on the emulated display: video start-up, flip, present, viewport,
 // frame rate and pacing, and the GL colour buffer following the flip.
 #include "runtime/graphics/engine.h"
+#include "runtime/graphics/screen_slots.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
