@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,17 @@ bool saveImageBmp(const PixelImage& image, const char* path) {
     if (path == nullptr || image.pixels == nullptr) return false;
     const std::vector<uint8_t> bytes = bmpBytes(image);
 
+    // A symbolic link is written through, as opening it would: the file it names is replaced.
+    std::string target = path;
+    struct stat link;
+    if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(path, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
     std::string temporary;
-    const int fd = *path != '\0' ? createTemporary(path, temporary) : -1;
+    const int fd = *path != '\0' ? createTemporary(target, temporary) : -1;
     if (fd < 0) {
         std::printf("can't write to file: %s\n", path);
         std::printf("can't open out file %s\n", path);
@@ -93,12 +103,13 @@ bool saveImageBmp(const PixelImage& image, const char* path) {
     }
     // A file that is replaced keeps its permissions.
     struct stat old;
-    if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
 
     bool ok = writeAll(fd, bytes);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path) == 0;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         std::printf("can't write to file: %s\n", path);

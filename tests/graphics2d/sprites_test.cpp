@@ -530,6 +530,14 @@ TEST_F(SpriteTest, SaveReplacesTheFileAndKeepsItsPermissions) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Through a symbolic link the file it names is replaced; the link stays.
+    const std::string link = folder() + "/link.bmp";
+    testing::writeFile(path, std::vector<uint8_t>(500, 'x'));
+    std::filesystem::create_symlink(path, link);
+    EXPECT_EQ(SAVESPRITEFILE(0, link.c_str()), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readBytes(path).size(), 102u);
+    std::filesystem::remove(link);
     // No temporary file is left beside it.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder()))
