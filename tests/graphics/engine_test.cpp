@@ -15,7 +15,7 @@
 #include "platform/vconsole/display.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine_clock.h"
-#include "runtime/graphics/gl_renderer.h"
+#include "runtime/graphics/gl_drawing.h"
 #include "runtime/graphics/video.h"
 #include "tests/graphics/hardware_fixture.h"
 
@@ -40,9 +40,7 @@ class EngineTest : public ::testing::Test {
     void TearDown() override {
         runtimeState().engine = nullptr;
         engineObject.reset();
-        DisplayHardware& hw = displayHardware();
-        deleteFrameContext(hw.frameContext);
-        hw.frameContext = nullptr;
+        releaseGlDrawing();
     }
     OpenGLZazorade& e() { return *engineObject; }
     std::unique_ptr<OpenGLZazorade> engineObject;
@@ -207,9 +205,11 @@ TEST_F(EngineTest, GlDrawingLandsInTheBackBufferAfterEveryFlip) {
     for (int i = 0; i < 3; ++i) {
         e().present();
         fillBuffer(s.frontPixels, 0x1234);
+        ASSERT_NE(beginGlDrawing(), nullptr);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glFinish();
+        endGlDrawing();
+        screenSurface();  // 2D code reaching the back buffer lands the GL drawing there
         EXPECT_EQ(snapshot(s.backPixels),
                   std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0xFFFF))
             << "flip " << i;
