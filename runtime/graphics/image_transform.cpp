@@ -26,7 +26,10 @@ inline void copyRow(uint16_t* dst, const uint16_t* src, const int32_t* columns, 
 }
 
 // Degrees to radians the runtime's way: single precision, folded into -180..180.
+// Angles beyond 2^20 degrees are first reduced exactly (subtracting 360 at a time
+// would take too long, or forever for the largest); below that the result is the same.
 float foldedRadians(float degrees) {
+    if (std::fabs(degrees) > 1048576.0f) degrees = std::fmod(degrees, 360.0f);
     while (degrees > 360.0f) degrees -= 360.0f;
     while (degrees < 0.0f) degrees += 360.0f;
     if (degrees > 180.0f) degrees = 180.0f - degrees;
@@ -103,7 +106,8 @@ void rotateImage(const PixelImage& image, double angle, PixelImage& out) {
     out.width = side;
     out.height = side;
 
-    const auto degrees = static_cast<float>(angle);
+    // An angle that is no number, or infinite, turns nothing.
+    const float degrees = std::isfinite(static_cast<float>(angle)) ? static_cast<float>(angle) : 0;
     const int64_t sine = fixedSine(degrees), cosine = fixedSine(degrees + 90.0f);
     const int64_t t = side / 2;
     const int64_t halfW = image.width / 2, halfH = image.height / 2;

@@ -247,6 +247,12 @@ TEST_F(SpriteTest, WholeTurnsGiveTheSamePicture) {
         SCOPED_TRACE(c.angle);
         EXPECT_EQ(turned(c.angle), turned(c.same));
     }
+    // Angles of any size give a picture; infinite ones and those that are no number
+    // draw as 0.
+    EXPECT_EQ(turned(1e30).size(), turned(0).size());
+    EXPECT_EQ(turned(-1e38).size(), turned(0).size());
+    EXPECT_EQ(turned(HUGE_VAL), turned(0));
+    EXPECT_EQ(turned(NAN), turned(0));
     EXPECT_NE(turned(90), turned(0));
     EXPECT_NE(turned(270), turned(90));
 }
