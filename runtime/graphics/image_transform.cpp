@@ -101,7 +101,8 @@ void rotateImage(const PixelImage& image, double angle, PixelImage& out) {
     freeImage(out);
     out.keyColour = image.keyColour;
     if (!image.pixels) return;
-    const int32_t side = std::max(image.width, image.height) * 142 / 100;
+    const int64_t wide = int64_t{std::max(image.width, image.height)} * 142 / 100;
+    const auto side = static_cast<int32_t>(std::min<int64_t>(wide, INT32_MAX));
     if (side <= 0 || !allocateImage(out, side, side)) return;
     out.width = side;
     out.height = side;
