@@ -1,4 +1,5 @@
 # make run   installs what is missing, builds, starts Wakejingle on the virtual console
+#            (make run EXAMPLE=pathfinder starts an example program instead)
 # make test  installs what is missing, builds, runs every test (plus a sanitizer build)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +18,11 @@ build: deps
 	@cmake --build $(BUILD) -j$(JOBS)
 
 run: build
+ifdef EXAMPLE
+	scripts/launch $(BUILD)/examples/$(EXAMPLE)/$(EXAMPLE).gpe
+else
 	scripts/launch $(BUILD)/sd/wakejingle/Wakejingle.gpe
+endif
 
 test: build unit-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600

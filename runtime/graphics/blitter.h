@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/seam/registers.h"
+#include "runtime/graphics/gl_drawing.h"
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/video.h"
 
@@ -87,9 +88,11 @@ inline uint32_t size(int32_t w, int32_t h) {
     return static_cast<uint32_t>(h) << 16 | (static_cast<uint32_t>(w) & 0xFFFF);
 }
 
-// Waits for the previous operation and starts the programmed one.
+// Waits for the previous operation and starts the programmed one, after pending GL
+// drawing has landed in the back buffer.
 inline void start() {
     waitBlitter();
+    settleGlDrawing();
     write(blitter_reg::kRun, 1);
 }
 

@@ -2,17 +2,20 @@
 // and destruction.
 #include "runtime/graphics/engine.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/graphics/screen_surface.h"
+#include "runtime/graphics/sprite_textures.h"
 #include "runtime/graphics/video.h"
 
 namespace korvane {
+
+namespace {
+constexpr const char* kConsoleRendererExtensions = "";
+}  // namespace
 
 OpenGLZazorade::OpenGLZazorade() {
     for (int s = 0; s < kSpriteSlots; ++s) {
@@ -26,11 +29,7 @@ OpenGLZazorade::OpenGLZazorade() {
 }
 
 OpenGLZazorade::~OpenGLZazorade() {
-    if (videoReady) {
-        for (const auto& names : spriteTextureNames)
-            for (const uint32_t name : names)
-                if (name != 0) glDeleteTextures(1, &name);
-    }
+    releaseAllSpriteTextures(*this);
     for (PixelImage& sprite : sprites) freeImage(sprite);
     for (PixelImage& screen : screens) freeImage(screen);
     for (BitmapFont& font : fonts) freeFont(font);
@@ -46,10 +45,12 @@ bool OpenGLZazorade::initVideo(int32_t width, int32_t height, int32_t fps) {
 
     nextFrameTime = engineClock();
 
+    // The GL renderer is loaded when a program first draws through it, not here; the
+    // search sees the extension text of the console's own renderer, which is empty.
     std::puts("Extensions");
-    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    multitexture = extensions != nullptr && std::strstr(extensions, "GL_ARB_multitexture");
-    fragmentProgram = extensions != nullptr && std::strstr(extensions, "GL_ARB_fragment_program");
+    const char* extensions = kConsoleRendererExtensions;
+    multitexture = std::strstr(extensions, "GL_ARB_multitexture") != nullptr;
+    fragmentProgram = std::strstr(extensions, "GL_ARB_fragment_program") != nullptr;
 
     setViewport(0, 0, 0, 0);  // the whole surface
 

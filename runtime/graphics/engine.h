@@ -35,6 +35,18 @@ class OpenGLZazorade {
     void setScreenModeFlag() { screenMode = 1; }
     void clearScreenModeFlag() { screenMode = 0; }
 
+    // Sprite slot s (0..65535): its textures released, its sizes reset, its image freed.
+    void freeSpriteSlot(int32_t s);
+    // Frees slot s, then loads a BMP or PNG file into it, pixels of colour keyRgb
+    // (R + 256 G + 65536 B) transparent. False, with the slot empty, when the file
+    // cannot be decoded or holds no pixels.
+    bool loadSpriteSlot(int32_t s, const char* path, uint32_t keyRgb);
+    // Loads a BMP or PNG file, without a colour key, into screen slot n (0..15).
+    // False, with the slot empty, when it cannot be decoded or holds no pixels.
+    bool loadScreenSlot(int32_t n, const char* path);
+    // Draws screen slot n at the viewport's origin.
+    void drawScreenSlot(int32_t n);
+
     // Sprite slots (see the sprite commands).
     uint32_t spriteTextureNames[kSpriteSlots][2];
     int32_t spriteTextureWidth[kSpriteSlots];
@@ -64,8 +76,5 @@ class OpenGLZazorade {
 
 // The process-wide engine (runtimeState().engine); null before start-up.
 OpenGLZazorade* engine();
-
-// CLEARBACKDROP: frees screen slot 0 and clears the back buffer.
-void CLEARBACKDROP();
 
 }  // namespace korvane

@@ -1,6 +1,11 @@
-// The GL renderer's frame contexts: an off-screen GL 1.x context drawing into
-// caller-supplied RGB 5:6:5 buffers (rows top-down), with a z-buffer per buffer.
+// The GL renderer: an off-screen GL 1.x library drawing into caller-supplied RGB 5:6:5
+// buffers (rows top-down), with a z-buffer per buffer. The library is opened when the
+// first frame context is made, not at start-up: most programs never draw through GL,
+// and loading it costs more than the rest of start-up together.
 #pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstdint>
 
@@ -8,9 +13,47 @@ namespace korvane {
 
 struct FrameContext;
 
-// One z-buffer per buffer; depth is always 16. Initialises upper memory first.
-// When no context can be made, prints "Error while initializing Z buffer\n" on
-// standard error and exits with status 1.
+// The GL entry points the runtime draws with, resolved from the library when it opens.
+#define KORVANE_GL_FUNCTIONS(X) \
+    X(BindTexture)              \
+    X(BlendFunc)                \
+    X(Color4f)                  \
+    X(ColorPointer)             \
+    X(DeleteTextures)           \
+    X(Disable)                  \
+    X(DisableClientState)       \
+    X(DrawArrays)               \
+    X(DrawPixels)               \
+    X(Enable)                   \
+    X(EnableClientState)        \
+    X(Finish)                   \
+    X(GenTextures)              \
+    X(LoadIdentity)             \
+    X(MatrixMode)               \
+    X(Ortho)                    \
+    X(PixelZoom)                \
+    X(PopAttrib)                \
+    X(PushAttrib)               \
+    X(ShadeModel)               \
+    X(TexCoordPointer)          \
+    X(TexImage2D)               \
+    X(TexParameteri)            \
+    X(VertexPointer)
+
+struct GlFunctions {
+#define KORVANE_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;
+    KORVANE_GL_FUNCTIONS(KORVANE_GL_MEMBER)
+#undef KORVANE_GL_MEMBER
+    PFNGLWINDOWPOS2IPROC WindowPos2i = nullptr;  // GL 1.4: declared only as a pointer type
+};
+
+// The GL functions while the library is open and usable, else null. Never opens it.
+const GlFunctions* loadedGl();
+
+// Opens the library on first use, then makes one z-buffer per buffer; depth is always 16.
+// Initialises upper memory first. When no context can be made (the library too can be
+// missing), prints "Error while initializing Z buffer\n" on standard error and exits with
+// status 1.
 FrameContext* createFrameContext(int32_t width, int32_t height, int32_t depth, void* const* buffers,
                                  int32_t count);
 // Makes buffer index of the context the colour buffer and the context current.
@@ -20,5 +63,14 @@ void makeFrameContextCurrent(FrameContext* context, int32_t index);
 void rebindFrameContextBuffer(FrameContext* context, void* buffer);
 // Frees the context and its z-buffers.
 void deleteFrameContext(FrameContext* context);
+
+// At process exit the library's own exit handlers may already have freed its state, so
+// the renderer is given up instead of released: the context is forgotten without a call
+// into the library, and from then on loadedGl() is null and no context can be made.
+void abandonRenderer(FrameContext* context);
+
+// glColor4f(s, s, s, s) when the renderer is loaded; nothing otherwise (polygons set
+// their own colour when they first load it).
+void setRendererColour(float strength);
 
 }  // namespace korvane

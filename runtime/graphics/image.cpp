@@ -1,12 +1,12 @@
 #include "runtime/graphics/image.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/blitter.h"
+#include "runtime/graphics/gl_drawing.h"
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/upper_memory.h"
 
@@ -15,8 +15,22 @@ namespace {
 
 constexpr int32_t kTextureSize = 256;
 
-// Allocates pixels and row flags for a w x h image; on failure prints the message,
-// frees what was allocated and leaves the image empty.
+// A texel in bytes R, G, B, A from a 5:6:5 pixel: each channel widened by repeating its
+// high bits, so the renderer turns it back into the very same 5:6:5 value; the image's
+// key colour, when it is keyed, gets alpha 0.
+uint32_t textureTexel(uint16_t pixel, const PixelImage& image) {
+    const uint32_t r5 = pixel >> 11, g6 = (pixel >> 5) & 63, b5 = pixel & 31;
+    const uint32_t r = r5 << 3 | r5 >> 2, g = g6 << 2 | g6 >> 4, b = b5 << 3 | b5 >> 2;
+    const uint32_t a = image.keyed && pixel == image.keyColour ? 0 : 255;
+    const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                              static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
+    uint32_t texel;
+    std::memcpy(&texel, bytes, sizeof texel);
+    return texel;
+}
+
+}  // namespace
+
 bool allocateImage(PixelImage& image, int32_t w, int32_t h) {
     const size_t pixelBytes = 2 * static_cast<size_t>(w) * static_cast<size_t>(h);
     image.pixels = static_cast<uint16_t*>(UpperMalloc(pixelBytes));
@@ -26,8 +40,6 @@ bool allocateImage(PixelImage& image, int32_t w, int32_t h) {
     freeImage(image);
     return false;
 }
-
-}  // namespace
 
 void freeImage(PixelImage& image) {
     if (image.pixels) UpperFree(image.pixels);
@@ -169,13 +181,14 @@ void captureImage(PixelImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t
 }
 
 uint32_t makeImageTexture(PixelImage& image) {
+    const GlFunctions* gl = glDrawing();
     if (image.textureName) {
         const GLuint name = image.textureName;
-        glDeleteTextures(1, &name);
+        if (gl != nullptr) gl->DeleteTextures(1, &name);
         image.textureName = 0;
     }
-    if (image.width == 0 || image.height == 0 || !image.pixels) return 0;
-    auto* texels = static_cast<uint16_t*>(upperZeroAlloc(2 * kTextureSize * kTextureSize));
+    if (gl == nullptr || image.width == 0 || image.height == 0 || !image.pixels) return 0;
+    auto* texels = static_cast<uint32_t*>(upperZeroAlloc(4 * kTextureSize * kTextureSize));
     if (!texels) return 0;
     for (int32_t i = 0; i < kTextureSize; ++i) {
         const int64_t row =
@@ -183,14 +196,17 @@ uint32_t makeImageTexture(PixelImage& image) {
         const uint16_t* src = image.pixels + static_cast<size_t>(row) * image.width;
         for (int32_t j = 0; j < kTextureSize; ++j)
             texels[i * kTextureSize + j] =
-                src[static_cast<int64_t>(j) * image.width / kTextureSize];
+                textureTexel(src[static_cast<int64_t>(j) * image.width / kTextureSize], image);
     }
     GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
+    gl->GenTextures(1, &name);
+    gl->BindTexture(GL_TEXTURE_2D, name);
+    // Texels are sampled, not filtered, as on the console; and without mipmaps.
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // The renderer copies the level-0 image, so the block is returned at once.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kTextureSize, kTextureSize, 0, GL_RGB,
-                 GL_UNSIGNED_SHORT_5_6_5, texels);
+    gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSize, kTextureSize, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, texels);
     UpperFree(texels);
     image.textureName = name;
     return name;

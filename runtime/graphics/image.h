@@ -13,6 +13,11 @@ struct BitmapRect {
     int32_t x0, x1, y0, y1;
 };
 
+// Allocates pixels and row flags of an empty image for w x h pixels (the buffers
+// are not filled and the size fields are left alone). On failure prints "Out of
+// memory", frees what was allocated and gives false.
+bool allocateImage(PixelImage& image, int32_t w, int32_t h);
+
 // The image becomes a copy of the bitmap (or of rect inside it): transparent
 // pixels (A = 0) become the 5:6:5 form of keyRgb and set keyed and their row flag;
 // the others are converted to 5:6:5. Prints "Out of memory" and leaves the image
@@ -33,9 +38,10 @@ void drawImage(const PixelImage& image, int32_t x, int32_t y);
 void captureImage(PixelImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                   uint32_t keyRgb);
 
-// Makes a 256 x 256 RGB 5:6:5 GL texture scaled from the image (rows turned upside
-// down, transparency dropped); replaces the image's previous texture. Returns the
-// texture name, or 0 for an image without size.
+// Makes a 256 x 256 GL texture scaled from the image (rows turned upside down), loading
+// the renderer when it is not yet; the image's key colour, when it is keyed, gets alpha 0.
+// Replaces the image's previous texture. Returns the texture name, or 0 for an image
+// without pixels.
 uint32_t makeImageTexture(PixelImage& image);
 
 }  // namespace korvane

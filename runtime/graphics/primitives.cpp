@@ -1,7 +1,5 @@
 #include "runtime/graphics/primitives.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -12,6 +10,7 @@
 #include "runtime/graphics/blitter.h"
 #include "runtime/graphics/coordinates.h"
 #include "runtime/graphics/engine.h"
+#include "runtime/graphics/gl_renderer.h"
 #include "runtime/graphics/pixel_image.h"
 #include "runtime/graphics/screen_surface.h"
 
@@ -85,7 +84,7 @@ void SETBLENDMODE(double mode) {
         setBlendLevel(0);  // 0, and also a mode that is not a number
     }
     if (OpenGLZazorade* e = engine()) e->blendStrength = strength;
-    glColor4f(strength, strength, strength, strength);
+    setRendererColour(strength);
 }
 
 void fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {

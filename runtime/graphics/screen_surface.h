@@ -33,8 +33,11 @@ struct ScreenSurface {
     BlendPixelFunction blendPixel = blendCopy;
 };
 
-// The process-wide surface.
+// The process-wide surface. Every 2D drawing path reaches the back buffer through it,
+// so it first lands pending GL drawing there (settleGlDrawing, gl_drawing.h).
 ScreenSurface& screenSurface();
+// The same surface without that step: for the GL drawing code itself.
+ScreenSurface& surfaceWithoutSettling();
 
 // Swaps the buffers at vertical sync, points the display at the new front
 // buffer and switches blending off.

@@ -9,7 +9,7 @@
 #include "platform/seam/registers.h"
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/blitter.h"
-#include "runtime/graphics/gl_renderer.h"
+#include "runtime/graphics/gl_drawing.h"
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/upper_memory.h"
 
@@ -37,9 +37,14 @@ void fail(const char* what) {
 
 }  // namespace
 
-ScreenSurface& screenSurface() {
+ScreenSurface& surfaceWithoutSettling() {
     static ScreenSurface surface;
     return surface;
+}
+
+ScreenSurface& screenSurface() {
+    settleGlDrawing();
+    return surfaceWithoutSettling();
 }
 
 DisplayHardware& displayHardware() {
@@ -129,10 +134,8 @@ void setUpScreen() {
     // 11.
     std::printf("BackBuffer is %p (virtual)\n", static_cast<void*>(surface.backPixels));
 
-    // 12. The GL context over the back buffer.
-    void* buffers[1] = {surface.backPixels};
-    hw.frameContext = createFrameContext(kSurfaceWidth, kSurfaceHeight, 16, buffers, 1);
-    makeFrameContextCurrent(hw.frameContext, 0);
+    // 12. The GL renderer's frame context is made when a program first draws through
+    // it (gl_drawing.h), over the back buffer of that moment.
     flushCpuCaches();
     std::fflush(stdout);
 }
@@ -155,8 +158,9 @@ void flipBuffers() {
 
     pointDisplayAt(hw.frontPhysical);
 
-    // GL drawing follows the back buffer.
-    if (hw.frameContext != nullptr) rebindFrameContextBuffer(hw.frameContext, surface.backPixels);
+    // GL drawing follows the back buffer (screenSurface() above landed pending GL
+    // drawing in the buffer now shown).
+    followBackBuffer();
 
     setBlendLevel(0);
 }
@@ -165,8 +169,9 @@ void cleanUpDisplay() {
     ScreenSurface& surface = screenSurface();
     DisplayHardware& hw = displayHardware();
     if (surface.backPixels != nullptr) {
-        if (hw.frameContext != nullptr) deleteFrameContext(hw.frameContext);
-        hw.frameContext = nullptr;
+        // The end path deleted the frame context; one still here is given up, since the
+        // library's exit handlers may have run before this one.
+        abandonGlDrawing();
         closeUpperMemory();
         surface.backPixels = nullptr;
     }

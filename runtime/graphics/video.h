@@ -35,7 +35,8 @@ struct DisplayHardware {
     bool clocksSaved = false;
     uint16_t savedClockEnableA = 0;
     uint16_t savedClockEnableB = 0;
-    FrameContext* frameContext = nullptr;  // the GL context over the back buffer
+    FrameContext* frameContext = nullptr;  // the GL context over the back buffer, once made
+    bool rendererAbandoned = false;        // given up at process exit
 };
 
 DisplayHardware& displayHardware();

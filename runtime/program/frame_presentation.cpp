@@ -1,7 +1,6 @@
 #include "runtime/program/frame_presentation.h"
 #include "runtime/core/numeric_convert.h"
 
-#include <GL/gl.h>
 #include <time.h>
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/engine_clock.h"
+#include "runtime/graphics/gl_renderer.h"
 #include "runtime/graphics/image.h"
 #include "runtime/input/input_device.h"
 #include "runtime/program/spine.h"
@@ -23,7 +23,7 @@ namespace {
 void resetDrawingState(OpenGLZazorade& e) {
     setBlendLevel(0);
     e.blendStrength = 1.0f;
-    if (e.videoReady) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    setRendererColour(1.0f);
     // The whole-screen viewport comes first, so that the backdrop goes at the
     // screen's origin whatever viewport the last frame left behind.
     e.setViewport(0, 0, 0, 0);

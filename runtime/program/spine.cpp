@@ -12,6 +12,7 @@
 
 #include "platform/seam/paths.h"
 #include "runtime/core/runtime_state.h"
+#include "runtime/graphics/gl_drawing.h"
 
 namespace korvane {
 
@@ -54,6 +55,10 @@ void takeEndPath() {
 
 void endPathAtExit() {
     if (endPathTaken) return;
+    // An exit from elsewhere: exit handlers registered after this one, the GL library's
+    // among them when a program loaded it, have already run, so the renderer is given
+    // up rather than released.
+    abandonGlDrawing();
     takeEndPath();
     // Returning lets the exit that brought us here finish with its own status.
 }

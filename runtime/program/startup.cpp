@@ -10,7 +10,9 @@
 #include "runtime/files/resources.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/engine_clock.h"
+#include "runtime/graphics/gl_drawing.h"
 #include "runtime/graphics/primitives.h"
+#include "runtime/graphics/screen_slots.h"
 #include "runtime/graphics/text.h"
 #include "runtime/graphics/video.h"
 #include "runtime/input/input_device.h"
@@ -119,9 +121,12 @@ void shutdownRuntime() {
 
     // Step 2: release the music.
     releaseMusic();
-    // Step 3: destroy the engine.
+    // Step 3: destroy the engine (its textures go with it), then the GL renderer's frame
+    // context, if a program loaded the renderer: here, before the process exits, while the
+    // library is whole.
     delete runtimeState().engine;
     runtimeState().engine = nullptr;
+    releaseGlDrawing();
     // Step 4: close and destroy the input device.
     destroyInputDevice();
     // Step 5: destroy the sample table, slot 255 down to 0.

@@ -1,6 +1,7 @@
 // The engine on the emulated display: video start-up, flip, present, viewport,
 // frame rate and pacing, and the GL colour buffer following the flip.
 #include "runtime/graphics/engine.h"
+#include "runtime/graphics/screen_slots.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include "platform/vconsole/display.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine_clock.h"
-#include "runtime/graphics/gl_renderer.h"
+#include "runtime/graphics/gl_drawing.h"
 #include "runtime/graphics/video.h"
 #include "tests/graphics/hardware_fixture.h"
 
@@ -40,9 +41,7 @@ class EngineTest : public ::testing::Test {
     void TearDown() override {
         runtimeState().engine = nullptr;
         engineObject.reset();
-        DisplayHardware& hw = displayHardware();
-        deleteFrameContext(hw.frameContext);
-        hw.frameContext = nullptr;
+        releaseGlDrawing();
     }
     OpenGLZazorade& e() { return *engineObject; }
     std::unique_ptr<OpenGLZazorade> engineObject;
@@ -216,9 +215,11 @@ TEST_F(EngineTest, GlDrawingLandsInTheBackBufferAfterEveryFlip) {
     for (int i = 0; i < 3; ++i) {
         e().present();
         fillBuffer(s.frontPixels, 0x1234);
+        ASSERT_NE(beginGlDrawing(), nullptr);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glFinish();
+        endGlDrawing();
+        screenSurface();  // 2D code reaching the back buffer lands the GL drawing there
         EXPECT_EQ(snapshot(s.backPixels),
                   std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0xFFFF))
             << "flip " << i;

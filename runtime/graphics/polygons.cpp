@@ -1,0 +1,110 @@
+// Textured polygons through the GL renderer.
+#include "runtime/graphics/polygons.h"
+
+#include <cstddef>
+
+#include "runtime/core/numeric_convert.h"
+#include "runtime/graphics/engine.h"
+#include "runtime/graphics/gl_drawing.h"
+#include "runtime/graphics/sprite_textures.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr size_t kFirstCapacity = 512;
+constexpr size_t kGrowthStep = 128;
+constexpr size_t kSmallestCapacity = 8;
+
+struct Polygon {
+    std::vector<PolygonVertex> vertices;
+    int32_t textureSlot = -1;
+};
+
+Polygon& polygon() {
+    static Polygon p;
+    return p;
+}
+
+bool textureSlotInTable(int32_t slot) {
+    return slot >= 0 && slot < kSpriteSlots;
+}
+
+}  // namespace
+
+const std::vector<PolygonVertex>& polygonVertices() {
+    return polygon().vertices;
+}
+
+void BEGINPOLYGON(double slot) {
+    Polygon& p = polygon();
+    p.textureSlot = toInt32(slot);
+    p.vertices.clear();
+    if (p.vertices.capacity() <= kSmallestCapacity) {
+        std::vector<PolygonVertex> small;
+        small.reserve(kSmallestCapacity);
+        p.vertices.swap(small);
+    }
+}
+
+void POLYGONVERTEX(double x, double y, double u, double v, double colour) {
+    const OpenGLZazorade* e = engine();
+    if (e == nullptr) return;
+    Polygon& p = polygon();
+    PolygonVertex vertex{};
+    vertex.x = static_cast<float>(toInt32(x));
+    vertex.y = -static_cast<float>(toInt32(y));
+    if (textureSlotInTable(p.textureSlot)) {
+        const int32_t s = p.textureSlot;
+        vertex.u = static_cast<float>(u) / static_cast<float>(e->spriteTextureWidth[s]);
+        vertex.v = (static_cast<float>(e->spriteHeight[s]) - static_cast<float>(v)) /
+                   static_cast<float>(e->spriteTextureHeight[s]);
+    }
+    const uint32_t rgb = toUint32(colour);
+    const float strength = e->blendStrength;
+    vertex.r = static_cast<float>(rgb & 255) / 255.0f * strength;
+    vertex.g = static_cast<float>((rgb >> 8) & 255) / 255.0f * strength;
+    vertex.b = static_cast<float>((rgb >> 16) & 255) / 255.0f * strength;
+    vertex.a = rgb == e->spriteKeyColour ? 0.0f : 1.0f;
+    if (p.vertices.size() == p.vertices.capacity())
+        p.vertices.reserve(p.vertices.capacity() == 0 ? kFirstCapacity
+                                                      : p.vertices.capacity() + kGrowthStep);
+    p.vertices.push_back(vertex);
+}
+
+void ENDPOLYGON() {
+    OpenGLZazorade* e = engine();
+    const Polygon& p = polygon();
+    if (e == nullptr || p.vertices.empty()) return;
+    const GlFunctions* gl = beginGlDrawing();
+    if (gl == nullptr) return;
+    const bool textured = bindSpriteTexture(*e, p.textureSlot);
+    const PolygonVertex* first = p.vertices.data();
+
+    gl->Enable(GL_COLOR_MATERIAL);
+    gl->Enable(GL_DITHER);
+    gl->Enable(GL_BLEND);
+    gl->ShadeModel(GL_SMOOTH);
+    gl->EnableClientState(GL_VERTEX_ARRAY);
+    gl->VertexPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->x);
+    if (textured) {
+        gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl->TexCoordPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->u);
+    }
+    gl->EnableClientState(GL_COLOR_ARRAY);
+    gl->ColorPointer(4, GL_FLOAT, sizeof(PolygonVertex), &first->r);
+    gl->DrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(p.vertices.size()));
+    gl->DisableClientState(GL_VERTEX_ARRAY);
+    gl->DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl->DisableClientState(GL_COLOR_ARRAY);
+    gl->ShadeModel(GL_FLAT);
+    gl->Enable(GL_TEXTURE_2D);
+    const float strength = e->blendStrength;
+    gl->Color4f(strength, strength, strength, strength);
+    gl->Disable(GL_BLEND);
+    gl->Disable(GL_DITHER);
+    gl->Disable(GL_COLOR_MATERIAL);
+    endGlDrawing();
+}
+
+}  // namespace korvane

@@ -1,0 +1,218 @@
+// Textured polygons on the emulated display, pixel for pixel: positions, textures, blend
+// strength, the key colour, long vertex lists, and GL drawing kept in step with 2D
+// drawing and the flip.
+#include "runtime/graphics/polygons.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/graphics/image.h"
+#include "runtime/graphics/primitives.h"
+#include "runtime/graphics/sprite_textures.h"
+#include "tests/graphics2d/graphics_fixture.h"
+
+namespace korvane {
+namespace {
+
+constexpr uint16_t kBackground = 0x1234;
+
+struct Rgb {
+    uint8_t r, g, b;
+    uint32_t value() const { return r | g << 8 | b << 16; }
+    uint16_t pixel() const { return rgbTo565(value()); }
+};
+
+class PolygonTest : public testing::DisplayTest {
+  protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        SETBLENDMODE(0);  // blending off, blend strength 1
+        fillBack(kBackground);
+    }
+    void TearDown() override {
+        for (int slot : {kSlot, kSlot + 1}) {
+            releaseSpriteTextures(*engine(), slot);
+            freeImage(engine()->sprites[slot]);
+        }
+    }
+
+    // Loads a w x h picture into a sprite slot as loading a sprite does.
+    static void loadSlot(int slot, int w, int h, const std::vector<Rgb>& pixels,
+                         int transparentIndex = -1) {
+        RgbaBitmap b;
+        b.width = w;
+        b.height = h;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint8_t a = static_cast<int>(i) == transparentIndex ? 0 : 255;
+            b.data.insert(b.data.end(), {pixels[i].r, pixels[i].g, pixels[i].b, a});
+        }
+        OpenGLZazorade& e = *engine();
+        releaseSpriteTextures(e, slot);
+        buildImage(e.sprites[slot], b, 0);
+        e.spriteTextureWidth[slot] = e.spriteWidth[slot] = w;
+        e.spriteTextureHeight[slot] = e.spriteHeight[slot] = h;
+    }
+
+    // A quad over the back-buffer rectangle [x0, x1) x [y0, y1) showing the picture
+    // rectangle [0, u1) x [0, v1).
+    static void quad(double slot, int x0, int y0, int x1, int y1, double u1, double v1,
+                     uint32_t colour) {
+        BEGINPOLYGON(slot);
+        POLYGONVERTEX(x0, y0, 0, 0, colour);
+        POLYGONVERTEX(x1, y0, u1, 0, colour);
+        POLYGONVERTEX(x1, y1, u1, v1, colour);
+        POLYGONVERTEX(x0, y1, 0, v1, colour);
+        ENDPOLYGON();
+    }
+
+    // Expects the rectangle [x0, x1) x [y0, y1) in one colour and the rest of the back
+    // buffer in the background colour.
+    static void expectOnly(int x0, int y0, int x1, int y1, uint16_t colour) {
+        screenSurface();  // 2D code reaching the back buffer: GL drawing has landed
+        int wrong = 0;
+        for (int y = 0; y < kSurfaceHeight; ++y)
+            for (int x = 0; x < kSurfaceWidth; ++x) {
+                const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                wrong += at(x, y) != (inside ? colour : kBackground);
+            }
+        EXPECT_EQ(wrong, 0) << std::hex << "corner " << at(x0, y0) << ", outside " << at(x1, y1);
+    }
+
+    static constexpr int kSlot = 40;
+};
+
+TEST_F(PolygonTest, UntexturedFanOfOneColourCoversItsPixelsOnly) {
+    const Rgb green{0, 255, 0};
+    quad(-1, 10, 20, 30, 25, 0, 0, green.value());
+    expectOnly(10, 20, 30, 25, green.pixel());
+}
+
+TEST_F(PolygonTest, CheckerTextureLandsEachTexelInItsQuarter) {
+    const Rgb red{255, 0, 0}, blue{0, 0, 255}, white{255, 255, 255}, olive{128, 128, 0};
+    loadSlot(kSlot, 2, 2, {red, blue, white, olive});
+    quad(kSlot, 40, 40, 80, 80, 2, 2, 0xFFFFFF);
+    screenSurface();
+    const struct {
+        int x0, y0;
+        Rgb colour;
+    } quarters[] = {{40, 40, red}, {60, 40, blue}, {40, 60, white}, {60, 60, olive}};
+    for (const auto& q : quarters) {
+        int wrong = 0;
+        for (int y = q.y0; y < q.y0 + 20; ++y)
+            for (int x = q.x0; x < q.x0 + 20; ++x) wrong += at(x, y) != q.colour.pixel();
+        EXPECT_EQ(wrong, 0) << "quarter at " << q.x0 << ", " << q.y0;
+    }
+    EXPECT_EQ(count(kBackground), kSurfaceWidth * kSurfaceHeight - 40 * 40);
+}
+
+TEST_F(PolygonTest, ColoursAreScaledByTheBlendStrength) {
+    // Each scaled channel is rounded to 8 bits and then goes to the 5:6:5 pixel as every
+    // colour of the runtime does.
+    const struct {
+        double mode;
+        Rgb colour;
+        float strength;
+    } cases[] = {{0.25, {255, 255, 255}, 0.25f},
+                 {-0.5, {254, 102, 0}, 0.5f},
+                 {0.75, {40, 200, 160}, 0.75f},
+                 {3.0, {40, 200, 160}, 1.0f}};  // the strength stops at 1
+    for (const auto& c : cases) {
+        SETBLENDMODE(c.mode);
+        fillBack(kBackground);
+        quad(-1, 0, 0, 8, 8, 0, 0, c.colour.value());
+        SETBLENDMODE(0);
+        auto scaled = [&](uint8_t channel) {
+            return static_cast<uint8_t>(std::lround(channel * c.strength));
+        };
+        const uint16_t expected =
+            Rgb{scaled(c.colour.r), scaled(c.colour.g), scaled(c.colour.b)}.pixel();
+        SCOPED_TRACE(c.mode);
+        expectOnly(0, 0, 8, 8, expected);
+    }
+}
+
+TEST_F(PolygonTest, KeyColourGivesAlphaZero) {
+    // Vertices in the sprite key colour: nothing of the polygon shows.
+    quad(-1, 10, 10, 50, 50, 0, 0, engine()->spriteKeyColour);
+    expectOnly(0, 0, 0, 0, 0);
+    // A keyed picture: its transparent pixel lets the background through.
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    loadSlot(kSlot, 2, 1, {red, blue}, 1);
+    quad(kSlot, 100, 100, 140, 110, 2, 1, 0xFFFFFF);
+    expectOnly(100, 100, 120, 110, red.pixel());
+}
+
+TEST_F(PolygonTest, VertexListGrowsPast512) {
+    // A fan from the square's top-left corner along its right edge: the last triangle,
+    // which reaches vertex 599, covers the square's lower-left half.
+    const Rgb yellow{255, 255, 0};
+    BEGINPOLYGON(-1);
+    POLYGONVERTEX(50, 50, 0, 0, yellow.value());
+    for (int i = 0; i < 598; ++i) POLYGONVERTEX(150, 50 + i * 100 / 597, 0, 0, yellow.value());
+    POLYGONVERTEX(50, 150, 0, 0, yellow.value());
+    ENDPOLYGON();
+    ASSERT_EQ(polygonVertices().size(), 600u);
+    EXPECT_EQ(polygonVertices()[599].x, 50.0f);
+    EXPECT_EQ(polygonVertices()[599].y, -150.0f);
+    expectOnly(50, 50, 150, 150, yellow.pixel());
+}
+
+TEST_F(PolygonTest, PolygonsAnd2DDrawingKeepTheirOrder) {
+    const Rgb green{0, 255, 0}, red{255, 0, 0};
+    quad(-1, 0, 0, 20, 10, 0, 0, green.value());  // GL
+    FILLRECT(10, 0, 30, 10, 0x0000FF);            // 2D over half of it
+    quad(-1, 25, 0, 40, 10, 0, 0, red.value());   // GL over half of the rectangle
+    screenSurface();
+    const struct {
+        int x;
+        uint16_t colour;
+    } columns[] = {{0, green.pixel()},       {9, green.pixel()}, {10, rgbTo565(0x0000FF)},
+                   {24, rgbTo565(0x0000FF)}, {25, red.pixel()},  {39, red.pixel()},
+                   {40, kBackground}};
+    for (const auto& c : columns) EXPECT_EQ(at(c.x, 5), c.colour) << "column " << c.x;
+}
+
+TEST_F(PolygonTest, PolygonIsShownByTheNextFlip) {
+    const Rgb green{0, 255, 0};
+    quad(-1, 5, 5, 10, 10, 0, 0, green.value());
+    engine()->present();
+    const uint16_t* shown = screenSurface().frontPixels;
+    EXPECT_EQ(shown[7 * kSurfaceWidth + 7], green.pixel());
+    EXPECT_EQ(shown[2 * kSurfaceWidth + 2], kBackground);
+    // The new back buffer was cleared by present; a polygon drawn now lands there alone.
+    quad(-1, 0, 0, 2, 2, 0, 0, green.value());
+    screenSurface();
+    EXPECT_EQ(at(7, 7), 0);
+    EXPECT_EQ(at(1, 1), green.pixel());
+}
+
+TEST_F(PolygonTest, SlotTextureIsMadeOnceAndRemadeAfterRelease) {
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    OpenGLZazorade& e = *engine();
+    loadSlot(kSlot, 1, 1, {red});
+    quad(kSlot, 0, 0, 4, 4, 1, 1, 0xFFFFFF);
+    const uint32_t name = e.spriteTextureNames[kSlot][0];
+    ASSERT_NE(name, 0u);
+    quad(kSlot, 0, 0, 4, 4, 1, 1, 0xFFFFFF);
+    EXPECT_EQ(e.spriteTextureNames[kSlot][0], name);
+
+    releaseSpriteTextures(e, kSlot);
+    EXPECT_EQ(e.spriteTextureNames[kSlot][0], 0u);
+    EXPECT_FALSE(glIsTexture(name));
+    loadSlot(kSlot, 1, 1, {blue});  // a reload: the next polygon shows the new picture
+    quad(kSlot, 0, 0, 4, 4, 1, 1, 0xFFFFFF);
+    expectOnly(0, 0, 4, 4, blue.pixel());
+}
+
+TEST_F(PolygonTest, SlotsOutsideTheTableDrawUntextured) {
+    const Rgb green{0, 255, 0};
+    quad(70000, 0, 0, 4, 4, 1, 1, green.value());
+    expectOnly(0, 0, 4, 4, green.pixel());
+}
+
+}  // namespace
+}  // namespace korvane
