@@ -1,6 +1,5 @@
 // The help screen and the closing credits.
 #include "app/wakejingle.h"
-#include "runtime/graphics/engine.h"
 #include "runtime/graphics/screen_slots.h"
 #include "runtime/graphics/text.h"
 #include "runtime/program/frame_presentation.h"
