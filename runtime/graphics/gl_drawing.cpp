@@ -67,7 +67,12 @@ const GlFunctions* beginGlDrawing() {
     if (gl == nullptr) return nullptr;
     if (gl_drawing_state::stale) {
         waitBlitter();
-        refreshFromBackBuffer(*gl, surfaceWithoutSettling().backPixels);
+        if (gl_drawing_state::cleared) {
+            gl->ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            gl->Clear(GL_COLOR_BUFFER_BIT);
+        } else {
+            refreshFromBackBuffer(*gl, surfaceWithoutSettling().backPixels);
+        }
         gl_drawing_state::stale = false;
     }
     return gl;

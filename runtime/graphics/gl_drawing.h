@@ -17,6 +17,7 @@ namespace korvane {
 namespace gl_drawing_state {
 inline bool pending = false;  // GL drew since its colour buffer last went to the back buffer
 inline bool stale = true;     // the back buffer may differ from GL's colour buffer
+inline bool cleared = false;  // ... and nothing but the clear-back program wrote it since
 void finish();
 }  // namespace gl_drawing_state
 
@@ -36,6 +37,13 @@ void endGlDrawing();
 inline void settleGlDrawing() {
     if (gl_drawing_state::pending) gl_drawing_state::finish();
     gl_drawing_state::stale = true;
+    gl_drawing_state::cleared = false;
+}
+
+// The clear-back program has cleared the whole back buffer: GL's colour buffer can follow
+// by clearing itself, which costs far less than taking the back buffer's pixels.
+inline void backBufferCleared() {
+    gl_drawing_state::cleared = true;
 }
 
 // GL follows the back buffer after a flip (once the renderer is made).

@@ -17,6 +17,8 @@ struct FrameContext;
 #define KORVANE_GL_FUNCTIONS(X) \
     X(BindTexture)              \
     X(BlendFunc)                \
+    X(Clear)                    \
+    X(ClearColor)               \
     X(Color4f)                  \
     X(ColorPointer)             \
     X(DeleteTextures)           \

@@ -188,6 +188,14 @@ TEST_F(PolygonTest, PolygonIsShownByTheNextFlip) {
     screenSurface();
     EXPECT_EQ(at(7, 7), 0);
     EXPECT_EQ(at(1, 1), green.pixel());
+    // Cleared, then drawn on in 2D: a polygon keeps the 2D drawing.
+    engine()->present();
+    FILLRECT(0, 0, 4, 4, 0x0000FF);
+    quad(-1, 2, 2, 6, 6, 0, 0, green.value());
+    screenSurface();
+    EXPECT_EQ(at(0, 0), rgbTo565(0x0000FF));
+    EXPECT_EQ(at(3, 3), green.pixel());
+    EXPECT_EQ(at(7, 7), 0);
 }
 
 TEST_F(PolygonTest, SlotTextureIsMadeOnceAndRemadeAfterRelease) {
