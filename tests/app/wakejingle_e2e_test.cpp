@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -367,23 +368,42 @@ TEST(Wakejingle, XInstallsTheFileOnTheStartupSoundPartition) {
     EXPECT_EQ(image[file.size()], 0xFF);  // the rest of the partition is untouched
 }
 
-TEST(Wakejingle, AFileLargerThanThePartitionShowsANonZeroStatus) {
+TEST(Wakejingle, AFileLargerThanThePartitionIsRefusedAndOneOfItsSizeInstalls) {
+    constexpr size_t kPartition = 393216;
     Card card;
-    card.wav("huge.wav", {"--rate", "44100", "--channels", "2", "--bytes", "400000"});
-    Script s;
-    selectEntry(s, 3).press("X").wait(5).snap(card.shot("message")).press("B").quit();
-    expectCleanExit(run(card, s.text()));
+    card.wav("huge.wav", {"--rate", "44100", "--bytes", std::to_string(kPartition + 1)});
+    card.wav("full.wav", {"--rate", "22050", "--bytes", std::to_string(kPartition)});
+    // A partition holding an earlier sound, which the refused file must not touch.
+    std::vector<uint8_t> before(kPartition);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    fs::create_directories(card.device + "/dev/mtdblock");
+    std::ofstream(card.flashImage(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(before.data()),
+               static_cast<std::streamsize>(before.size()));
+    const Listing listing = listingOf(card.root);
+    const auto install = [&](const std::string& name) {
+        Script s;
+        selectEntry(s, listing.indexOf(name))
+            .press("X")
+            .wait(5)
+            .snap(card.shot(name))
+            .press("B")
+            .quit();
+        expectCleanExit(run(card, s.text()));
+        return readPng(card.shot(name));
+    };
 
-    const Picture message = readPng(card.shot("message"));
-    EXPECT_FALSE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-0"));
-    // dd dies of SIGPIPE on its failed write: the shell reports 128 + 13 (a shell
-    // that runs dd in its own place reports the signal itself).
-    EXPECT_TRUE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-36096") ||
-                showsCentredText(message, "FA_bianco", 108, "WAV file copied-13"));
-    const std::vector<uint8_t> file = readFile(card.path("huge.wav"));
-    const std::vector<uint8_t> image = readFile(card.flashImage());
-    ASSERT_EQ(image.size(), 393216u);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin()));  // as much as fitted
+    // Refused before dd: the status a failed copy gives, the partition as it was.
+    const Picture refused = install("huge.wav");
+    EXPECT_TRUE(showsText(refused, "FA_bianco", 72, 96, "Execute"));
+    EXPECT_TRUE(showsCentredText(refused, "FA_bianco", 108, "WAV file copied-256"));
+    EXPECT_EQ(readFile(card.flashImage()), before);
+
+    // A file of exactly the partition's length fills it.
+    EXPECT_TRUE(showsCentredText(install("full.wav"), "FA_bianco", 108, "WAV file copied-0"));
+    const std::vector<uint8_t> full = readFile(card.path("full.wav"));
+    ASSERT_EQ(full.size(), kPartition);
+    EXPECT_EQ(readFile(card.flashImage()), full);
 }
 
 TEST(Wakejingle, AnyFileNameIsCopiedAsThatOneFileAndNothingElseRuns) {
