@@ -76,7 +76,7 @@ void refuseHostRoot(const std::string& root) {
     }
     if (what == nullptr) return;
     std::fprintf(stderr, "GP2X_ROOT: %s %s; the virtual console needs a device folder of its own\n",
-                 root.c_str(), what);
+                 setting("ROOT", root).c_str(), what);
     std::exit(2);
 }
 
