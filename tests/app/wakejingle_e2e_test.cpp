@@ -333,6 +333,48 @@ TEST(Wakejingle, BOnAFilePlaysItsSamples) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The compressed demo format is one the sound library decodes: the jingle is heard,
+// within the format's small quantisation error of the same jingle as PCM.
+TEST(Wakejingle, AnImaAdpcmFilePlaysAsItsJingle) {
+    Card card;
+    const std::vector<std::string> jingle = {"--rate",    "44100", "--channels", "2",
+                                             "--seconds", "0.4",   "--tune",     "chime"};
+    std::vector<std::string> adpcm = jingle;
+    adpcm.insert(adpcm.end(), {"--tag", "17"});
+    card.wav("tone.wav", adpcm);
+    card.folder("reference");
+    card.wav("reference/pcm.wav", jingle);
+    const Listing listing = listingOf(card.root);
+    Script s;
+    selectEntry(s, listing.indexOf("tone.wav")).press("B").wait(90).quit();
+    expectCleanExit(run(card, s.text()));
+
+    auto samplesOf = [](const std::vector<uint8_t>& b, size_t from) {
+        std::vector<int> v;
+        for (size_t i = from; i + 1 < b.size(); i += 2)
+            v.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
+        return v;
+    };
+    const std::vector<int> out = samplesOf(readFile(card.audio()), 0);
+    std::vector<int> expected = samplesOf(readFile(card.path("reference/pcm.wav")), 44);
+    for (int& v : expected) v = v * 64 / 128;  // the default volume, half of full
+    const auto firstSound = [](const std::vector<int>& v) {
+        return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](int x) { return x != 0; }) -
+                                   v.begin());
+    };
+    const size_t start = firstSound(out), first = firstSound(expected);
+    ASSERT_LT(first, expected.size());
+    ASSERT_LT(start, out.size()) << "the audio output holds only silence";
+    ASSERT_GE(out.size() - start, expected.size() - first) << "the sound was cut short";
+    long error = 0, peak = 0;
+    for (size_t i = first; i < expected.size(); ++i) {
+        error += std::abs(out[start + i - first] - expected[i]);
+        peak = std::max<long>(peak, std::abs(expected[i]));
+    }
+    const long meanError = error / static_cast<long>(expected.size() - first);
+    EXPECT_LT(meanError, peak / 50) << "mean error " << meanError << " against a peak of " << peak;
+}
+
 TEST(Wakejingle, VolumeHeldUpReaches100AndDownReaches0) {
     Card card;
     Script s;
