@@ -1,25 +1,37 @@
-# make run   installs what is missing, builds, starts Wakejingle on the virtual console
-#            (make run EXAMPLE=pathfinder starts an example program instead)
-# make test  installs what is missing, builds, runs every test (plus a sanitizer build)
+# make run     installs what is missing, builds the program, starts Wakejingle on the virtual console
+#              (make run EXAMPLE=pathfinder starts an example program instead)
+# make test    installs what is missing, builds everything, runs every test (plus a sanitizer build)
+# make sdcard  packs the program folder into a zip for the console's SD card
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test unit-asan bench screenshots format clean
+# The inner builds are makes too; their "Entering directory" lines say nothing here.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps configure program build run test unit-asan bench screenshots sdcard format clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+# The program with what it needs to run: the runtime, the build's tools, its SD-card folder.
+program: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target wakejingle
+
+# Everything: the program, the tests and the benchmarks.
+build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+run: program
 ifdef EXAMPLE
+	@cmake --build $(BUILD) -j$(JOBS) --target $(EXAMPLE)
 	scripts/launch $(BUILD)/examples/$(EXAMPLE)/$(EXAMPLE).gpe
 else
 	scripts/launch $(BUILD)/sd/wakejingle/Wakejingle.gpe
@@ -39,8 +51,12 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 
-screenshots: build
+screenshots: program
 	scripts/screenshots $(BUILD)
+
+# For the console: make sdcard BUILD=build-gp2x CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=cmake/gp2x.cmake"
+sdcard: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target sdcard
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

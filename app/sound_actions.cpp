@@ -1,5 +1,6 @@
 // Playing the selected file, the volume, and installing it as the start-up sound.
 #include "app/wakejingle.h"
+#include "runtime/files/channels.h"
 #include "runtime/files/shell.h"
 #include "runtime/files/startup_partition.h"
 #include "runtime/sound/sound_commands.h"
@@ -10,6 +11,9 @@ namespace {
 
 constexpr double kSampleSlot = 0;
 constexpr double kVolumeStep = 0.01;
+// The shell's status for a dd that ended with status 1, as the console's dd does
+// when the partition is too small for the file.
+constexpr double kTooLargeStatus = 256;
 
 }  // namespace
 
@@ -57,8 +61,16 @@ RString installCommand(const RString& fileName, const RString& partition) {
 void installSelected() {
     State& s = state();
     if (!selectedIsFile() || s.fileCount == 0) return;
-    RString command = installCommand(s.entries(s.selected), korvane::STARTUPPARTITION());
-    korvane::RUNSHELL(command, 1, s.shellStatus);
+    const RString& name = s.entries(s.selected);
+    if (korvane::FILESIZE(name) > korvane::STARTUPPARTITIONSIZE()) {
+        // dd would write the first part and then fail, leaving a cut-off start-up
+        // sound whose header still claims the whole length: the partition is left
+        // as it is, with the status that failed copy would have given.
+        s.shellStatus = kTooLargeStatus;
+    } else {
+        RString command = installCommand(name, korvane::STARTUPPARTITION());
+        korvane::RUNSHELL(command, 1, s.shellStatus);
+    }
     showMessage("Execute", "WAV file copied-" + korvane::numberToText(s.shellStatus),
                 "Press B to continue", kMessageColour);
 }

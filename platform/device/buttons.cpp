@@ -20,4 +20,8 @@ void closeButtons(int handle) {
     ::close(handle);
 }
 
+bool quitRequested() {
+    return false;  // on the console only the buttons end a program
+}
+
 }  // namespace korvane::seam

@@ -19,4 +19,9 @@ long readButtonWord(int handle, uint32_t& word);
 // Closes a handle given by openButtons.
 void closeButtons(int handle);
 
+// True when whoever runs the console has asked the program to end (on the virtual
+// console, a script's quit line). The runtime then ends the program at its next
+// frame as the quit combination does, whether or not that combination is switched on.
+bool quitRequested();
+
 }  // namespace korvane::seam

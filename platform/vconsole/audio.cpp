@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +36,44 @@ bool openWithDriver(const char* driver, int frequency, uint16_t format, int chan
     return opened;
 }
 
+// The ALSA library prints its own lines on standard error when it finds no sound
+// card; while the mixer probes, they are dropped, and our one line says it instead.
+// The library is reached by name, so a PC without it simply has nothing to quiet.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsa {
+  public:
+    QuietAlsa() {
+        library_ = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (library_ != nullptr)
+            setHandler_ =
+                reinterpret_cast<SetHandler>(::dlsym(library_, "snd_lib_error_set_handler"));
+        if (setHandler_ != nullptr) setHandler_(dropAlsaMessage);
+    }
+    ~QuietAlsa() {
+        if (setHandler_ != nullptr) setHandler_(nullptr);  // the library's own printing again
+        if (library_ != nullptr) ::dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+  private:
+    using SetHandler = int (*)(AlsaErrorHandler);
+    void* library_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
+
 }  // namespace
 
 bool openMixer(int frequency, uint16_t format, int channels, int bufferFrames) {
-    if (Mix_OpenAudio(frequency, format, channels, bufferFrames) == 0) return true;
+    bool opened = false;
+    {
+        const QuietAlsa quiet;
+        opened = Mix_OpenAudio(frequency, format, channels, bufferFrames) == 0;
+    }
+    if (opened) return true;
     const char* chosen = std::getenv("SDL_AUDIODRIVER");
     if (chosen != nullptr && std::strcmp(chosen, "dummy") == 0) return false;
     std::fprintf(stderr, "virtual console: no audio device (%s); sound is muted\n", SDL_GetError());

@@ -117,7 +117,7 @@ void throttle(ButtonsState& s) {
 }  // namespace
 
 int openButtons() {
-    if (vconsole::setting("GPIO") == "missing") return -1;
+    if (vconsole::settingIsOn("GPIO", "missing")) return -1;
     state().open = true;
     return kButtonHandle;
 }
@@ -148,6 +148,10 @@ long readButtonWord(int handle, uint32_t& word) {
 
 void closeButtons(int handle) {
     if (handle == kButtonHandle) state().open = false;
+}
+
+bool quitRequested() {
+    return vconsole::scriptQuitDue();
 }
 
 }  // namespace korvane::seam

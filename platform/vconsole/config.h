@@ -12,6 +12,10 @@ std::string setting(const char* name, const std::string& fallback = std::string(
 // An integer setting; fallback when unset or not a number.
 long settingInt(const char* name, long fallback);
 
+// True when GP2X_<name> is the one value that switches it on ("1", "missing").
+// Any other value but "0" is named in a warning line (once) and counts as off.
+bool settingIsOn(const char* name, const char* onValue);
+
 // Creates every missing folder of path (mkdir -p); errors are left to the later open.
 void makeFolders(const std::string& path);
 

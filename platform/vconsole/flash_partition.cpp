@@ -16,14 +16,31 @@
 // a non-zero status. The only judgement call is a FIFO that is exactly full while its
 // writer stays connected: a writer with exactly the partition's length closes within
 // moments, so one that stays silent for kStallMs has more to write.
+//
+// A block device reports a write past its end as an error (no space left), and dd
+// ends with status 1. A pipe whose reader has gone raises SIGPIPE instead, which
+// would kill dd; so from the moment a writer claims the partition until its session
+// ends, SIGPIPE is ignored, the writer's shell and dd inherit that, and dd sees its
+// failed write as an error and ends with status 1 as on the console.
+//
+// When the image cannot be written (a read-only device folder, the image replaced by
+// something else) the partition stores nothing, and no writer may believe otherwise:
+// each session then fills the FIFO completely, so a writer's first byte blocks, and
+// closes it after kStallMs, failing the write. An image removed while the program
+// runs is made again, erased, before the session's bytes are stored. A writer's claim
+// checks the image again, so a session prepared before the image changed is made
+// again to match; only an image that breaks while a writer writes goes unnoticed
+// by that writer (reported on standard error).
 #include "platform/seam/flash_partition.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -55,13 +72,40 @@ uint64_t claimedGeneration = 0;  // the session last handed to a writer
 bool sessionReady = false;
 bool sessionPristine = false;  // nothing has reached the ready session yet
 bool drainStopped = false;
+bool sessionStoring = false;    // the ready session stores its bytes (else it rejects them)
+bool restartRequested = false;  // a writer wants a session that matches the image
 
-void sessionMadeReady() {
+// SIGPIPE's disposition before a writer claimed the partition.
+struct sigaction sigpipeBefore {};
+bool sigpipeIgnored = false;
+
+void ignoreSigpipeForWriter() {
+    if (sigpipeIgnored) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigpipeIgnored = ::sigaction(SIGPIPE, &ignore, &sigpipeBefore) == 0;
+}
+
+void restoreSigpipe() {
+    if (!sigpipeIgnored) return;
+    ::sigaction(SIGPIPE, &sigpipeBefore, nullptr);
+    sigpipeIgnored = false;
+}
+
+void sessionMadeReady(bool storing) {
     const std::lock_guard<std::mutex> lock(stateMutex);
     ++generation;
     sessionReady = true;
     sessionPristine = true;
+    sessionStoring = storing;
     stateChanged.notify_all();
+}
+
+// True when a writer asked for a fresh session and nothing has reached this one.
+bool restartWanted() {
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    return restartRequested && sessionPristine;
 }
 
 void sessionTouched() {
@@ -72,6 +116,7 @@ void sessionTouched() {
 void sessionEnded() {
     const std::lock_guard<std::mutex> lock(stateMutex);
     sessionReady = false;
+    if (claimedGeneration == generation) restoreSigpipe();
     stateChanged.notify_all();
 }
 
@@ -117,23 +162,32 @@ size_t readAvailable(int fd, unsigned char* data, size_t size) {
     return got;
 }
 
-// The image: created erased when missing, brought back to the partition's length
-// when it has another one.
-bool prepareImage(const std::string& image) {
-    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        report("cannot open " + image);
-        return false;
-    }
+// The image, open for writing: created erased when missing, brought back to the
+// partition's length when it has another one. Gives -1 when it cannot be written;
+// that is reported once until it can be written again.
+int openImage(const std::string& image) {
+    static std::atomic<bool> failureReported = false;
+    int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size != kPartitionBytes) {
         const std::vector<unsigned char> erased(kPartitionBytes, kErasedByte);
         ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, erased.data(), erased.size(), 0);
-        if (!ok) report("cannot write " + image);
     }
-    ::close(fd);
-    return ok;
+    if (!ok) {
+        if (!failureReported) report("cannot write " + image + "; nothing can be installed");
+        failureReported = true;
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    failureReported = false;
+    return fd;
+}
+
+bool imageWritable(const std::string& image) {
+    const int fd = openImage(image);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
 }
 
 bool prepareFifo(const std::string& fifo) {
@@ -161,9 +215,10 @@ void storeSession(const std::string& image, const std::vector<unsigned char>& fi
     const unsigned char* data = fifoBytes.data() + padding;
     size_t size = fifoBytes.size() - static_cast<size_t>(padding);
     if (size > static_cast<size_t>(kPartitionBytes)) size = static_cast<size_t>(kPartitionBytes);
-    const int fd = ::open(image.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || !writeAll(fd, data, size, 0)) report("cannot write " + image);
-    if (fd >= 0) ::close(fd);
+    const int fd = openImage(image);
+    if (fd < 0) return;
+    if (!writeAll(fd, data, size, 0)) report("cannot write " + image);
+    ::close(fd);
 }
 
 // Takes a copy of what the FIFO holds without taking it out, so the blocked
@@ -199,8 +254,11 @@ bool runSession(const std::string& fifo, const std::string& image) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return true;
     }
-    const long capacity = ::fcntl(first, F_SETPIPE_SZ, static_cast<int>(wantedCapacity()));
-    const long padding = capacity - kPartitionBytes;
+    // With nowhere to store, the padding fills the FIFO: no byte gets in.
+    const bool storing = imageWritable(image);
+    const long capacity =
+        ::fcntl(first, F_SETPIPE_SZ, static_cast<int>(storing ? wantedCapacity() : pageSize()));
+    const long padding = storing ? capacity - kPartitionBytes : capacity;
     if (capacity < 0 || padding <= 0 || padding % pageSize() != 0) {
         report("cannot size " + fifo);
         ::close(first);
@@ -220,7 +278,7 @@ bool runSession(const std::string& fifo, const std::string& image) {
         return false;
     }
 
-    sessionMadeReady();
+    sessionMadeReady(storing);
     int lastPending = pending(fd);
     auto lastChange = std::chrono::steady_clock::now();
     for (;;) {
@@ -233,9 +291,10 @@ bool runSession(const std::string& fifo, const std::string& image) {
             sessionEnded();
             std::vector<unsigned char> all(static_cast<size_t>(now > 0 ? now : 0));
             all.resize(readAvailable(fd, all.data(), all.size()));
-            storeSession(image, all, padding);
+            if (storing) storeSession(image, all, padding);
             break;
         }
+        if (now == lastPending && restartWanted()) break;
         if (now != lastPending) {
             sessionTouched();
             lastPending = now;
@@ -247,9 +306,9 @@ bool runSession(const std::string& fifo, const std::string& image) {
         if (nearlyFull && still > std::chrono::milliseconds(kStallMs)) {
             // The writer waits to write past the end: what fits is kept, and
             // closing the FIFO fails its write.
-            sessionEnded();
-            storeSession(image, peekAll(fd, capacity), padding);
+            if (storing) storeSession(image, peekAll(fd, capacity), padding);
             ::close(fd);
+            sessionEnded();
             // Give the writer time to see its write fail before a new reader appears.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return true;
@@ -278,7 +337,7 @@ std::string startupSoundPartition() {
         const std::string folder = path.substr(0, path.rfind('/'));
         ::mkdir(folder.c_str(), 0755);
         const std::string image = path + ".img";
-        if (prepareImage(image) && prepareFifo(path)) {
+        if (prepareFifo(path)) {
             std::thread(drain, path, image).detach();
         } else {
             drainStopped = true;
@@ -296,7 +355,18 @@ std::string startupSoundPartition() {
     }
     stateChanged.wait_for(lock, std::chrono::seconds(5),
                           [] { return sessionReady || drainStopped; });
+    // The image may have become writable, or stopped being so, since the session
+    // was prepared: an untouched session is then made again to match.
+    if (sessionReady && sessionPristine && imageWritable(path + ".img") != sessionStoring) {
+        restartRequested = true;
+        const uint64_t stale = generation;
+        stateChanged.wait_for(lock, std::chrono::seconds(5), [stale] {
+            return (sessionReady && generation != stale) || drainStopped;
+        });
+        restartRequested = false;
+    }
     claimedGeneration = generation;
+    if (sessionReady) ignoreSigpipeForWriter();
     return path;
 }
 

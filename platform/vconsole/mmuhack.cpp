@@ -7,7 +7,7 @@
 namespace korvane::seam {
 
 bool mmuHackPresent() {
-    return vconsole::setting("NO_MMUHACK") != "1";
+    return !vconsole::settingIsOn("NO_MMUHACK", "1");
 }
 
 void loadMmuHackModule() {

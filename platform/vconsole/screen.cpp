@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +11,7 @@
 
 #include "platform/vconsole/config.h"
 #include "platform/vconsole/display.h"
+#include "platform/vconsole/script.h"
 
 namespace korvane::vconsole {
 
@@ -17,14 +19,19 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+constexpr int kDefaultScale = 2;
+constexpr int kLargestScale = 8;
+constexpr auto kHeadlessNoticeDelay = std::chrono::seconds(1);
 
 struct Window {
     bool decided = false;
     bool open = false;
-    int scale = 2;
+    int scale = kDefaultScale;
     SDL_Surface* surface = nullptr;
     int shots = 0;
     uint64_t pumps = 0;
+    bool headlessNoticePending = false;
+    std::chrono::steady_clock::time_point decidedAt;
 };
 
 Window& window() {
@@ -32,32 +39,70 @@ Window& window() {
     return w;
 }
 
+// GP2X_SCALE: an integer from 1 to 8. Anything else is named in a warning and
+// the default is used.
+int windowScale() {
+    const std::string text = setting("SCALE");
+    if (text.empty()) return kDefaultScale;
+    const long scale = settingInt("SCALE", 0);
+    if (scale >= 1 && scale <= kLargestScale) return static_cast<int>(scale);
+    std::fprintf(stderr, "virtual console: GP2X_SCALE=%s is not a scale from 1 to %d; using %d\n",
+                 text.c_str(), kLargestScale, kDefaultScale);
+    return kDefaultScale;
+}
+
 bool headless() {
-    if (setting("HEADLESS") == "1") return true;
+    if (settingIsOn("HEADLESS", "1")) return true;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver != nullptr && std::string(driver) == "dummy") return true;
     const char* display = std::getenv("DISPLAY");
     return display == nullptr || *display == '\0';
 }
 
+// A headless run without a script has nobody at the buttons: it says so, and how it
+// ends, once start-up's own lines are out (kHeadlessNoticeDelay after the first
+// frame), so the notice is what the waiting terminal shows last.
+void reportHeadless(const char* why) {
+    if (why != nullptr) {
+        std::fprintf(stderr, "virtual console: no window (%s); running headless\n", why);
+        std::fflush(stderr);
+    }
+    Window& w = window();
+    w.headlessNoticePending = !scriptActive();
+    w.decidedAt = std::chrono::steady_clock::now();
+}
+
+void noteHeadlessFrame() {
+    Window& w = window();
+    if (!w.headlessNoticePending ||
+        std::chrono::steady_clock::now() - w.decidedAt < kHeadlessNoticeDelay)
+        return;
+    w.headlessNoticePending = false;
+    std::fprintf(stderr, "no display: running headless; Ctrl-C ends it\n");
+    std::fflush(stderr);
+}
+
 bool openWindow() {
     Window& w = window();
     if (w.decided) return w.open;
     w.decided = true;
-    if (headless()) return false;
-    w.scale = static_cast<int>(settingInt("SCALE", 2));
-    if (w.scale < 1 || w.scale > 8) w.scale = 2;
+    w.scale = windowScale();
+    if (headless()) {
+        // GP2X_HEADLESS=1 asks for it and says nothing.
+        if (!settingIsOn("HEADLESS", "1")) reportHeadless(nullptr);
+        return false;
+    }
     // Without a named driver SDL falls back to text-mode drivers when X fails:
     // the window is an X window or nothing.
     ::setenv("SDL_VIDEODRIVER", "x11", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "virtual console: no window (%s); running headless\n", SDL_GetError());
+        reportHeadless(SDL_GetError());
         return false;
     }
     SDL_WM_SetCaption("GP2X virtual console", "GP2X");
     w.surface = SDL_SetVideoMode(kWidth * w.scale, kHeight * w.scale, 16, SDL_SWSURFACE);
     if (w.surface == nullptr) {
-        std::fprintf(stderr, "virtual console: no window (%s); running headless\n", SDL_GetError());
+        reportHeadless(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -92,7 +137,10 @@ void takeScreenshot() {
 }  // namespace
 
 void showFrame(const uint16_t* pixels) {
-    if (!openWindow()) return;
+    if (!openWindow()) {
+        noteHeadlessFrame();
+        return;
+    }
     Window& w = window();
     SDL_Surface* s = w.surface;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;

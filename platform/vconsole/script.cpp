@@ -1,10 +1,13 @@
 #include "platform/vconsole/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/vconsole/config.h"
@@ -22,6 +25,7 @@ static_assert(sizeof(kButtonNames) / sizeof(kButtonNames[0]) ==
               static_cast<size_t>(ScriptButton::Count));
 
 constexpr uint64_t kReadsPerTick = 1000;
+constexpr off_t kMaxScriptBytes = off_t{16} << 20;
 
 struct Runner {
     Script script;
@@ -32,6 +36,7 @@ struct Runner {
     size_t nextSnap = 0;    // index into actions: every snap before it is done
     size_t nextButton = 0;  // index into actions: every button line before it applies
     uint32_t held = 0;
+    bool quitDue = false;
 };
 
 Runner& runner() {
@@ -84,22 +89,50 @@ bool parseButtons(const std::string& text, uint32_t& bits, std::string& what) {
     }
 }
 
+// Reads a script file whole. Only a regular file of at most kMaxScriptBytes is
+// taken: a folder would read as an empty script and a device such as /dev/zero
+// without end.
+bool readScriptFile(const std::string& path, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+    } else if (st.st_size > kMaxScriptBytes) {
+        error = "larger than 16 MiB";
+    }
+    text.clear();
+    char buffer[65536];
+    while (error.empty()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = std::strerror(errno);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(kMaxScriptBytes)) error = "larger than 16 MiB";
+    }
+    ::close(fd);
+    return error.empty();
+}
+
 // Reads the script named by GP2X_INPUT before the program starts.
 struct ScriptFromEnvironment {
     ScriptFromEnvironment() {
         const std::string path = setting("INPUT");
         if (path.empty()) return;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "GP2X_INPUT: cannot read %s: %s\n", path.c_str(),
-                         std::strerror(errno));
+        std::string text;
+        std::string error;
+        if (!readScriptFile(path, text, error)) {
+            std::fprintf(stderr, "GP2X_INPUT: cannot read %s: %s\n", path.c_str(), error.c_str());
             std::exit(2);
         }
-        std::stringstream text;
-        text << in.rdbuf();
         Script script;
-        std::string error;
-        if (!parseScript(text.str(), script, error)) {
+        if (!parseScript(text, script, error)) {
             std::fprintf(stderr, "GP2X_INPUT: %s: %s\n", path.c_str(), error.c_str());
             std::exit(2);
         }
@@ -161,7 +194,9 @@ bool parseScript(const std::string& text, Script& script, std::string& error) {
                         std::to_string(lastTick));
         }
         const std::string rest = trim(line.substr(i));
-        if (rest == "snap" || rest.rfind("snap", 0) == 0) {
+        if (rest == "quit") {
+            action.kind = ScriptAction::Kind::Quit;
+        } else if (rest == "snap" || rest.rfind("snap", 0) == 0) {
             if (rest.size() > 4 && !isBlank(rest[4])) {
                 // a word beginning with "snap" is not the snap action
                 std::string what;
@@ -192,6 +227,7 @@ void loadScript(const Script& script) {
     r.nextSnap = 0;
     r.nextButton = 0;
     r.held = 0;
+    r.quitDue = false;
     updateHeld();
     r.drivesButtons = false;
     for (const ScriptAction& a : script.actions)
@@ -229,6 +265,7 @@ void scriptRunDueActions() {
     if (!r.active) return;
     while (r.nextSnap < r.script.actions.size() && r.script.actions[r.nextSnap].tick <= r.tick) {
         const ScriptAction& a = r.script.actions[r.nextSnap++];
+        if (a.kind == ScriptAction::Kind::Quit) r.quitDue = true;
         if (a.kind != ScriptAction::Kind::Snap) continue;
         const uint16_t* pixels = shownPixels();
         if (pixels == nullptr || !writeFramePng(pixels, a.path)) {
@@ -236,6 +273,10 @@ void scriptRunDueActions() {
                          a.path.c_str());
         }
     }
+}
+
+bool scriptQuitDue() {
+    return runner().active && runner().quitDue;
 }
 
 }  // namespace korvane::vconsole

@@ -5,6 +5,8 @@
 //             to PATH as a PNG
 //   BUTTONS   "-" (nothing held) or button names joined by "+", held from TICK on
 //             until the next button line
+//   quit      when the tick counter reaches TICK, the program is asked to end: it
+//             ends at its next frame, the way the quit combination ends it
 // "#" at the start of a line or after a blank starts a comment; blank lines are
 // skipped. The tick counter starts at 0 and grows by one at every flip, and by one
 // after every 1,000 button reads since the last tick (a program that polls the
@@ -52,7 +54,7 @@ inline constexpr uint32_t scriptButtonBit(ScriptButton b) {
 const char* scriptButtonName(ScriptButton b);
 
 struct ScriptAction {
-    enum class Kind { Snap, Buttons };
+    enum class Kind { Snap, Buttons, Quit };
     uint64_t tick = 0;
     Kind kind = Kind::Buttons;
     uint32_t buttons = 0;  // Buttons: bits of ScriptButton
@@ -86,7 +88,10 @@ uint32_t scriptButtonsHeld();
 void scriptOnFlip();
 void scriptOnButtonRead();
 
-// Runs the snapshots that are due (tick reached and not yet taken).
+// Runs the snapshots and the quit that are due (tick reached and not yet done).
 void scriptRunDueActions();
+
+// True once a quit line's tick has come.
+bool scriptQuitDue();
 
 }  // namespace korvane::vconsole

@@ -1,4 +1,4 @@
-// The start-up sound partition's path, from the device seam.
+// The start-up sound partition's path and length, from the device seam.
 #include "runtime/files/startup_partition.h"
 
 #include "platform/seam/flash_partition.h"
@@ -7,6 +7,10 @@ namespace korvane {
 
 RString STARTUPPARTITION() {
     return RString(seam::startupSoundPartition().c_str());
+}
+
+double STARTUPPARTITIONSIZE() {
+    return static_cast<double>(seam::kStartupSoundPartitionBytes);
 }
 
 }  // namespace korvane

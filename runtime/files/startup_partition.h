@@ -10,4 +10,7 @@ namespace korvane {
 // The partition is ready for one writer when this returns.
 RString STARTUPPARTITION();
 
+// The partition's length in bytes; a longer file does not fit.
+double STARTUPPARTITIONSIZE();
+
 }  // namespace korvane

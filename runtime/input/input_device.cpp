@@ -93,6 +93,7 @@ void pollFrameButtons() {
     if (device == nullptr) return;
     device->readButtons();
     device->pointerIdle = 1;
+    if (seam::quitRequested()) ENDPROGRAM();
     if (inputValues().quitComboEnabled && device->quitComboHeld()) ENDPROGRAM();
 }
 

@@ -2,7 +2,9 @@
 // the install does: from offset 0, the rest kept, a write past the end failing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -56,8 +58,10 @@ class FlashPartition : public ::testing::Test {
     int dd(const std::vector<uint8_t>& content) {
         const std::string input = folder_ + "/input.wav";
         writeAll(input, content);
-        const std::string command =
-            "dd 'if=" + input + "' 'of=" + korvane::seam::startupSoundPartition() + "' 2>/dev/null";
+        // A writer that hangs is ended after a while (status 124).
+        const std::string command = "timeout 30 dd 'if=" + input +
+                                    "' 'of=" + korvane::seam::startupSoundPartition() +
+                                    "' 2>/dev/null";
         const int status = std::system(command.c_str());
         // The next session is ready once the last one is stored in the image.
         korvane::seam::startupSoundPartition();
@@ -105,7 +109,9 @@ TEST_F(FlashPartition, AWritePastTheEndFails) {
     for (size_t excess : {size_t{1}, size_t{512}, size_t{100000}}) {
         const std::vector<uint8_t> big =
             pattern(kStartupSoundPartitionBytes + excess, static_cast<uint8_t>(excess));
-        EXPECT_NE(dd(big), 0) << "excess " << excess;
+        // As the console's block device: dd's write fails and dd ends with status 1,
+        // which system() gives as 256 (not a death by a signal).
+        EXPECT_EQ(dd(big), 256) << "excess " << excess;
         // As on the device, what fitted has been written.
         const std::vector<uint8_t> image = readAll(image_);
         ASSERT_EQ(image.size(), static_cast<size_t>(kStartupSoundPartitionBytes));
@@ -117,10 +123,59 @@ TEST_F(FlashPartition, AWritePastTheEndFails) {
     EXPECT_TRUE(std::equal(small.begin(), small.end(), readAll(image_).begin()));
 }
 
+TEST_F(FlashPartition, AnImageRemovedWhileRunningIsMadeAgainWithTheNewBytes) {
+    ASSERT_EQ(::unlink(image_.c_str()), 0);
+    const std::vector<uint8_t> jingle = pattern(5000, 3);
+    EXPECT_EQ(dd(jingle), 0);
+    const std::vector<uint8_t> image = readAll(image_);
+    ASSERT_EQ(image.size(), static_cast<size_t>(kStartupSoundPartitionBytes));
+    EXPECT_TRUE(std::equal(jingle.begin(), jingle.end(), image.begin()));
+    EXPECT_EQ(image[jingle.size()], 0xFF);
+}
+
+TEST_F(FlashPartition, AnImageThatCannotBeWrittenFailsTheWriterAndNeverHangsIt) {
+    // A folder where the image should be: no one, not even root, can write it.
+    ASSERT_EQ(::unlink(image_.c_str()), 0);
+    ASSERT_EQ(::mkdir(image_.c_str(), 0755), 0);
+    for (size_t size : {size_t{100}, size_t{kStartupSoundPartitionBytes}}) {
+        const int status = dd(pattern(size, 9));
+        EXPECT_NE(status, 0) << size << " bytes";
+        EXPECT_NE(status, 124 << 8) << size << " bytes: the writer hung";
+    }
+    EXPECT_EQ(dd({}), 0);  // nothing to store, nothing lost
+    ASSERT_EQ(::rmdir(image_.c_str()), 0);
+    // Once the image can be written again, the partition works again.
+    const std::vector<uint8_t> small = pattern(4096, 78);
+    EXPECT_EQ(dd(small), 0);
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), readAll(image_).begin()));
+}
+
 TEST_F(FlashPartition, AnEmptyFileWritesNothing) {
     const std::vector<uint8_t> before = readAll(image_);
     EXPECT_EQ(dd({}), 0);
     EXPECT_EQ(readAll(image_), before);
+}
+
+// A program that starts with a device folder left by an earlier run (the FIFO in
+// place) whose image cannot be written: a writer fails at once instead of waiting
+// for a reader that never comes.
+TEST(FlashPartitionStart, AnImageThatCannotBeWrittenAtStartFailsTheWriter) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = korvane::testing::makeTempFolder("wakejingle-flash-start");
+    const std::string device = folder + "/gp2x/dev/mtdblock";
+    ASSERT_EQ(std::system(("mkdir -p '" + device + "/2.img' && mkfifo '" + device + "/2'").c_str()),
+              0);
+    writeAll(folder + "/input.wav", pattern(1000, 4));
+    ::setenv("GP2X_ROOT", (folder + "/gp2x").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            const std::string command = "timeout 30 dd 'if=" + folder + "/input.wav' 'of=" +
+                                        korvane::seam::startupSoundPartition() + "' 2>/dev/null";
+            const int status = std::system(command.c_str());
+            std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
+        },
+        ::testing::ExitedWithCode(1), "cannot write");
+    korvane::testing::removeTree(folder);
 }
 
 }  // namespace

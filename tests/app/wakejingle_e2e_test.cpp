@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,48 @@ TEST(Wakejingle, BOnAFilePlaysItsSamples) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The compressed demo format is one the sound library decodes: the jingle is heard,
+// within the format's small quantisation error of the same jingle as PCM.
+TEST(Wakejingle, AnImaAdpcmFilePlaysAsItsJingle) {
+    Card card;
+    const std::vector<std::string> jingle = {"--rate",    "44100", "--channels", "2",
+                                             "--seconds", "0.4",   "--tune",     "chime"};
+    std::vector<std::string> adpcm = jingle;
+    adpcm.insert(adpcm.end(), {"--tag", "17"});
+    card.wav("tone.wav", adpcm);
+    card.folder("reference");
+    card.wav("reference/pcm.wav", jingle);
+    const Listing listing = listingOf(card.root);
+    Script s;
+    selectEntry(s, listing.indexOf("tone.wav")).press("B").wait(90).quit();
+    expectCleanExit(run(card, s.text()));
+
+    auto samplesOf = [](const std::vector<uint8_t>& b, size_t from) {
+        std::vector<int> v;
+        for (size_t i = from; i + 1 < b.size(); i += 2)
+            v.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
+        return v;
+    };
+    const std::vector<int> out = samplesOf(readFile(card.audio()), 0);
+    std::vector<int> expected = samplesOf(readFile(card.path("reference/pcm.wav")), 44);
+    for (int& v : expected) v = v * 64 / 128;  // the default volume, half of full
+    const auto firstSound = [](const std::vector<int>& v) {
+        return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](int x) { return x != 0; }) -
+                                   v.begin());
+    };
+    const size_t start = firstSound(out), first = firstSound(expected);
+    ASSERT_LT(first, expected.size());
+    ASSERT_LT(start, out.size()) << "the audio output holds only silence";
+    ASSERT_GE(out.size() - start, expected.size() - first) << "the sound was cut short";
+    long error = 0, peak = 0;
+    for (size_t i = first; i < expected.size(); ++i) {
+        error += std::abs(out[start + i - first] - expected[i]);
+        peak = std::max<long>(peak, std::abs(expected[i]));
+    }
+    const long meanError = error / static_cast<long>(expected.size() - first);
+    EXPECT_LT(meanError, peak / 50) << "mean error " << meanError << " against a peak of " << peak;
+}
+
 TEST(Wakejingle, VolumeHeldUpReaches100AndDownReaches0) {
     Card card;
     Script s;
@@ -367,23 +410,42 @@ TEST(Wakejingle, XInstallsTheFileOnTheStartupSoundPartition) {
     EXPECT_EQ(image[file.size()], 0xFF);  // the rest of the partition is untouched
 }
 
-TEST(Wakejingle, AFileLargerThanThePartitionShowsANonZeroStatus) {
+TEST(Wakejingle, AFileLargerThanThePartitionIsRefusedAndOneOfItsSizeInstalls) {
+    constexpr size_t kPartition = 393216;
     Card card;
-    card.wav("huge.wav", {"--rate", "44100", "--channels", "2", "--bytes", "400000"});
-    Script s;
-    selectEntry(s, 3).press("X").wait(5).snap(card.shot("message")).press("B").quit();
-    expectCleanExit(run(card, s.text()));
+    card.wav("huge.wav", {"--rate", "44100", "--bytes", std::to_string(kPartition + 1)});
+    card.wav("full.wav", {"--rate", "22050", "--bytes", std::to_string(kPartition)});
+    // A partition holding an earlier sound, which the refused file must not touch.
+    std::vector<uint8_t> before(kPartition);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    fs::create_directories(card.device + "/dev/mtdblock");
+    std::ofstream(card.flashImage(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(before.data()),
+               static_cast<std::streamsize>(before.size()));
+    const Listing listing = listingOf(card.root);
+    const auto install = [&](const std::string& name) {
+        Script s;
+        selectEntry(s, listing.indexOf(name))
+            .press("X")
+            .wait(5)
+            .snap(card.shot(name))
+            .press("B")
+            .quit();
+        expectCleanExit(run(card, s.text()));
+        return readPng(card.shot(name));
+    };
 
-    const Picture message = readPng(card.shot("message"));
-    EXPECT_FALSE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-0"));
-    // dd dies of SIGPIPE on its failed write: the shell reports 128 + 13 (a shell
-    // that runs dd in its own place reports the signal itself).
-    EXPECT_TRUE(showsCentredText(message, "FA_bianco", 108, "WAV file copied-36096") ||
-                showsCentredText(message, "FA_bianco", 108, "WAV file copied-13"));
-    const std::vector<uint8_t> file = readFile(card.path("huge.wav"));
-    const std::vector<uint8_t> image = readFile(card.flashImage());
-    ASSERT_EQ(image.size(), 393216u);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin()));  // as much as fitted
+    // Refused before dd: the status a failed copy gives, the partition as it was.
+    const Picture refused = install("huge.wav");
+    EXPECT_TRUE(showsText(refused, "FA_bianco", 72, 96, "Execute"));
+    EXPECT_TRUE(showsCentredText(refused, "FA_bianco", 108, "WAV file copied-256"));
+    EXPECT_EQ(readFile(card.flashImage()), before);
+
+    // A file of exactly the partition's length fills it.
+    EXPECT_TRUE(showsCentredText(install("full.wav"), "FA_bianco", 108, "WAV file copied-0"));
+    const std::vector<uint8_t> full = readFile(card.path("full.wav"));
+    ASSERT_EQ(full.size(), kPartition);
+    EXPECT_EQ(readFile(card.flashImage()), full);
 }
 
 TEST(Wakejingle, AnyFileNameIsCopiedAsThatOneFileAndNothingElseRuns) {

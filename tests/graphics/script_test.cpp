@@ -60,7 +60,8 @@ TEST(ScriptParse, MalformedLinesAreReportedWithTheirNumber) {
         {"2 A B\n", "line 1: "},      {"4 snap\n", "line 1: "},
         {"4 snapshot\n", "line 1: "}, {"10 A\n\n5 B\n", "line 3: "},
         {"-1 A\n", "line 1: "},       {"99999999999999999999999 A\n", "line 1: "},
-        {"7x A\n", "line 1: "},
+        {"7x A\n", "line 1: "},       {"3 quit now\n", "line 1: "},
+        {"3 QUIT\n", "line 1: "},
     };
     for (const auto& [text, prefix] : cases) {
         Script script;
@@ -69,6 +70,23 @@ TEST(ScriptParse, MalformedLinesAreReportedWithTheirNumber) {
         EXPECT_EQ(error.rfind(prefix, 0), 0u) << "for \"" << text << "\": " << error;
         EXPECT_TRUE(script.actions.empty());
     }
+}
+
+TEST(ScriptRun, AQuitLineIsDueWhenItsTickComes) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript("1 A\n3 quit\n", script, error)) << error;
+    ASSERT_EQ(script.actions.size(), 2u);
+    EXPECT_EQ(script.actions[1].kind, ScriptAction::Kind::Quit);
+    loadScript(script);
+    scriptOnFlip();
+    scriptOnFlip();
+    EXPECT_FALSE(scriptQuitDue());
+    scriptOnFlip();
+    EXPECT_TRUE(scriptQuitDue());
+    EXPECT_EQ(scriptButtonsHeld(), bits({ScriptButton::A}));  // the buttons stay as they were
+    loadScript(Script{});
+    EXPECT_FALSE(scriptQuitDue());
 }
 
 TEST(ScriptRun, TicksComeFromFlipsAndFromEveryThousandButtonReads) {
