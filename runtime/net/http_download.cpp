@@ -114,8 +114,8 @@ bool download(const RString& host, const RString& path, double port, const RStri
         if (!body.open()) {
             std::printf("can't write to file: %s\n", file.c_text());
         } else {
-            std::string request = std::string("GET ") + path.c_text() + " HTTP/1.0\r\nHost:" +
-                                  host.c_text() +
+            std::string request = std::string("GET ") + path.c_text() +
+                                  " HTTP/1.0\r\nHost:" + host.c_text() +
                                   "\r\nAccept: */*\r\nUser-Agent: Korvane game\r\n\r\n";
             NLint size = static_cast<NLint>(request.size());
             ok = nlWrite(socket, request.data(), size) == size && receiveResponse(socket, body) &&

@@ -65,8 +65,8 @@ int64_t HttpHeaderScanner::contentLength() const {
                 value = value * 10 + (header_[at++] - '0');
                 ++digits;
             }
-            while (at < lineEnd && (header_[at] == ' ' || header_[at] == '\t' ||
-                                    header_[at] == '\r')) {
+            while (at < lineEnd &&
+                   (header_[at] == ' ' || header_[at] == '\t' || header_[at] == '\r')) {
                 ++at;
             }
             return digits > 0 && at == lineEnd ? value : -1;

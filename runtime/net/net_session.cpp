@@ -189,8 +189,8 @@ void NetSession::removePlayer(int32_t id) {
 
 bool NetSession::sendChat(int32_t sender, int32_t target, const char* text, int32_t length) {
     if (length > net::kMaxPayload) return false;
-    net::Message chat =
-        net::makeMessage(net::kChat, target == 0 ? net::kEveryPlayer : target, sender, text, length);
+    net::Message chat = net::makeMessage(net::kChat, target == 0 ? net::kEveryPlayer : target,
+                                         sender, text, length);
     NLsocket socket;
     {
         Locked lock(mutex_);

@@ -95,8 +95,8 @@ class NetSession {
     bool quitRequest_ = true;
     bool workerRunning_ = false;
     NLmutex mutex_ = nullptr;
-    NLcond changed_ = nullptr;  // the worker signals ids, replies and its end
-    NLint group_ = NL_INVALID;  // the worker's sockets, and its wake-up
+    NLcond changed_ = nullptr;           // the worker signals ids, replies and its end
+    NLint group_ = NL_INVALID;           // the worker's sockets, and its wake-up
     std::deque<net::Message> incoming_;  // from the host, for the client side
     std::deque<net::Message> replies_;
     // Worker only.

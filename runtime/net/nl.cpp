@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -517,8 +517,8 @@ NLboolean nlGetLocalAddr(NLsocket socket, NLaddress* address) {
         return fail(NL_SYSTEM_ERROR);
     }
     // A socket bound to every address answers on this machine's loopback.
-    address->host = sa.sin_addr.s_addr == htonl(INADDR_ANY) ? htonl(INADDR_LOOPBACK)
-                                                           : sa.sin_addr.s_addr;
+    address->host =
+        sa.sin_addr.s_addr == htonl(INADDR_ANY) ? htonl(INADDR_LOOPBACK) : sa.sin_addr.s_addr;
     address->port = ntohs(sa.sin_port);
     address->valid = NL_TRUE;
     return NL_TRUE;

@@ -53,8 +53,8 @@ Probe::Probe(const std::string& folder) {
     options.setEnv = testing::headlessEnv(folder);
     options.setEnv["_"] = program;
     options.workingDirectory = folder;
-    process_ = std::make_unique<testing::RunningProcess>(program, std::vector<std::string>{},
-                                                         options);
+    process_ =
+        std::make_unique<testing::RunningProcess>(program, std::vector<std::string>{}, options);
     process_->readLineStartingWith("ready", 30);
 }
 
