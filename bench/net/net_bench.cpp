@@ -9,6 +9,7 @@
 // Each role prints "ready ID" when it is set up.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -127,8 +128,8 @@ int runRole(const std::string& role, const std::string& port) {
                 continue;
             }
             if (std::strcmp(text.c_text(), "end") == 0) {
-                std::string answer = bad >= 0 ? "bad " + std::to_string(bad)
-                                              : "ok " + std::to_string(expected);
+                std::string answer =
+                    bad >= 0 ? "bad " + std::to_string(bad) : "ok " + std::to_string(expected);
                 SESSIONSEND(id, SESSIONSENDER(), answer.c_str());
                 expected = 0;
                 bad = -1;
@@ -147,7 +148,7 @@ class Helper {
   public:
     Helper(const std::string& role, int port) {
         int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
@@ -280,6 +281,8 @@ void BM_SessionChatThroughput(benchmark::State& state) {
         t.resize(kMessageBytes, ' ');
         texts.push_back(t);
     }
+    double host0 = bench::cpuSeconds(r.host.pid());
+    double sink0 = bench::cpuSeconds(r.sink.pid());
     for (auto _ : state) {
         for (const std::string& t : texts) {
             if (SESSIONSEND(r.me, target, t.c_str()) != 1) state.SkipWithError("send failed");
@@ -291,10 +294,16 @@ void BM_SessionChatThroughput(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
+    // CPU the host and the sink spent on each message, to tell work from waiting.
+    double messages = static_cast<double>(state.iterations()) * kMessages;
+    state.counters["host_cpu_us_per_msg"] =
+        1e6 * (bench::cpuSeconds(r.host.pid()) - host0) / messages;
+    state.counters["sink_cpu_us_per_msg"] =
+        1e6 * (bench::cpuSeconds(r.sink.pid()) - sink0) / messages;
 }
 BENCHMARK(BM_SessionChatThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// CPU of a hosting program with 10 joined programs that do nothing, over 5 seconds.
+// CPU of a hosting program with 10 joined programs that do nothing, over 10 seconds.
 void BM_IdleHostCpu(benchmark::State& state) {
     int port = freePort();
     Helper host("host", port);
@@ -305,7 +314,7 @@ void BM_IdleHostCpu(benchmark::State& state) {
         double host0 = bench::cpuSeconds(host.pid());
         double joined0 = bench::cpuSeconds(joined[0]->pid());
         auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::this_thread::sleep_for(std::chrono::seconds(10));
         double wall = std::chrono::duration<double>(Clock::now() - start).count();
         hostPercent = 100 * (bench::cpuSeconds(host.pid()) - host0) / wall;
         joinedPercent = 100 * (bench::cpuSeconds(joined[0]->pid()) - joined0) / wall;

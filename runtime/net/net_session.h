@@ -72,7 +72,9 @@ class NetSession {
     void workerLoop();
     void sendRegistrations();
     void readFromHost();
-    bool acceptConnections();
+    // Accepts every waiting connection and adds it to ready; false when the listen
+    // socket is broken (the session then ends).
+    bool acceptConnections(std::vector<NLsocket>& ready);
     void readConnection(NLsocket socket);
     void dropConnection(NLsocket socket);
     void handleFromHost();

@@ -28,18 +28,24 @@ void NetSession::workerLoop() {
     std::fflush(stdout);
     nlGroupAddSocket(group_, connection_);
     if (listen_ != NL_INVALID) nlGroupAddSocket(group_, listen_);
+    bool firstPass = true;
     for (;;) {
         nlMutexLock(&mutex_);
         bool quit = quitRequest_;
         nlMutexUnlock(&mutex_);
         if (quit) break;
 
+        // Only sockets the last wait found ready are touched; the first pass looks at all.
+        std::vector<NLsocket> ready;
+        ready.swap(ready_);
+        auto isReady = [&](NLsocket s) {
+            return firstPass || std::find(ready.begin(), ready.end(), s) != ready.end();
+        };
+        firstPass = false;
         sendRegistrations();
-        readFromHost();
+        if (isReady(connection_)) readFromHost();
         if (listen_ != NL_INVALID) {
-            if (!acceptConnections()) break;
-            std::vector<NLsocket> ready;
-            ready.swap(ready_);
+            if (isReady(listen_) && !acceptConnections(ready)) break;
             for (NLsocket s : ready) {
                 if (s != connection_ && s != listen_) readConnection(s);
             }
@@ -114,13 +120,13 @@ void NetSession::readFromHost() {
     nlMutexUnlock(&mutex_);
 }
 
-bool NetSession::acceptConnections() {
+bool NetSession::acceptConnections(std::vector<NLsocket>& ready) {
     for (;;) {
         NLsocket s = nlAcceptConnection(listen_);
         if (s != NL_INVALID) {
             nlGroupAddSocket(group_, s);
             connections_.push_back(s);
-            ready_.push_back(s);  // what it sent with its connection is read this pass
+            ready.push_back(s);  // what it sent with its connection is read this pass
             continue;
         }
         NLenum error = nlGetError();
