@@ -28,6 +28,17 @@ class NetSessionTest : public ::testing::Test {
         std::string folder = folder_ + "/" + name;
         return std::make_unique<Probe>(folder);
     }
+    // The host's session with its player Hana, id 101.
+    void hostWithHana(Probe& host) {
+        ASSERT_EQ(host.command("host|" + port_), "1");
+        ASSERT_EQ(host.command("add|Hana"), "101");
+    }
+    // Joins at address and adds the player name, which must get id.
+    void joinAs(Probe& probe, const std::string& name, const std::string& id,
+                const std::string& address = "127.0.0.1") {
+        ASSERT_EQ(probe.command("join|" + address + "|" + port_), "1");
+        ASSERT_EQ(probe.command("add|" + name), id);
+    }
     std::string folder_;
     std::string port_;
 };
@@ -40,13 +51,10 @@ TEST_F(NetSessionTest, HostAndTwoJoiningProgramsShareIdsNamesAndChat) {
     auto host = probe("host");
     auto ann = probe("ann");
     auto bob = probe("bob");
-    ASSERT_EQ(host->command("host|" + port_), "1");
-    EXPECT_EQ(host->command("add|Hana"), "101");
+    hostWithHana(*host);
     // Each joining program's hidden requester player is registered before its hello.
-    ASSERT_EQ(ann->command("join|127.0.0.1|" + port_), "1");
-    EXPECT_EQ(ann->command("add|Ann"), "103");
-    ASSERT_EQ(bob->command("join||" + port_), "1");  // empty address: this machine
-    EXPECT_EQ(bob->command("add|Bob"), "105");
+    joinAs(*ann, "Ann", "103");
+    joinAs(*bob, "Bob", "105", "");  // empty address: this machine
 
     // Visible players only, in registration order; "0" past the end.
     EXPECT_EQ(bob->command("count"), "3");
@@ -79,10 +87,8 @@ TEST_F(NetSessionTest, HostAndTwoJoiningProgramsShareIdsNamesAndChat) {
 TEST_F(NetSessionTest, NoProgramSpeaksAsOrRemovesAnotherProgramsPlayer) {
     auto host = probe("host");
     auto ann = probe("ann");
-    ASSERT_EQ(host->command("host|" + port_), "1");
-    EXPECT_EQ(host->command("add|Hana"), "101");
-    ASSERT_EQ(ann->command("join|127.0.0.1|" + port_), "1");
-    EXPECT_EQ(ann->command("add|Ann"), "103");
+    hostWithHana(*host);
+    joinAs(*ann, "Ann", "103");
 
     // Written, but the host drops a chat whose sender is not the writer's player.
     EXPECT_EQ(ann->command("send|101|101|forged"), "1");
@@ -97,10 +103,8 @@ TEST_F(NetSessionTest, NoProgramSpeaksAsOrRemovesAnotherProgramsPlayer) {
 TEST_F(NetSessionTest, RemovedPlayerIsForgottenByTheHostButKeepsItsMessages) {
     auto host = probe("host");
     auto ann = probe("ann");
-    ASSERT_EQ(host->command("host|" + port_), "1");
-    EXPECT_EQ(host->command("add|Hana"), "101");
-    ASSERT_EQ(ann->command("join|127.0.0.1|" + port_), "1");
-    EXPECT_EQ(ann->command("add|Ann"), "103");
+    hostWithHana(*host);
+    joinAs(*ann, "Ann", "103");
     EXPECT_EQ(host->command("send|101|103|kept"), "1");
     pause(200);
     EXPECT_EQ(ann->command("remove|103"), "1");
@@ -117,12 +121,9 @@ TEST_F(NetSessionTest, KilledProgramsPlayersAreForgottenAndTheOthersServed) {
     auto host = probe("host");
     auto ann = probe("ann");
     auto bob = probe("bob");
-    ASSERT_EQ(host->command("host|" + port_), "1");
-    EXPECT_EQ(host->command("add|Hana"), "101");
-    ASSERT_EQ(ann->command("join|127.0.0.1|" + port_), "1");
-    EXPECT_EQ(ann->command("add|Ann"), "103");
-    ASSERT_EQ(bob->command("join|127.0.0.1|" + port_), "1");
-    EXPECT_EQ(bob->command("add|Bob"), "105");
+    hostWithHana(*host);
+    joinAs(*ann, "Ann", "103");
+    joinAs(*bob, "Bob", "105");
     EXPECT_EQ(host->command("count"), "3");
 
     ann->process().kill(SIGKILL);
@@ -179,8 +180,7 @@ TEST_F(NetSessionTest, LocalAddressesEndTheSession) {
     auto host = probe("host");
     auto ann = probe("ann");
     ASSERT_EQ(host->command("host|" + port_), "1");
-    ASSERT_EQ(ann->command("join|127.0.0.1|" + port_), "1");
-    EXPECT_EQ(ann->command("add|Ann"), "102");
+    joinAs(*ann, "Ann", "102");
     std::string addresses = host->command("addresses");
     ASSERT_FALSE(addresses.empty());
     size_t start = 0;

@@ -15,6 +15,26 @@ extern char** environ;
 
 namespace korvane::testing {
 
+namespace {
+
+// In the forked child: the folder and environment of options, then program.
+[[noreturn]] void execChild(const std::string& program, const std::vector<std::string>& arguments,
+                            const ProcessOptions& options) {
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+        ::_exit(127);
+    }
+    for (const auto& name : options.unsetEnv) ::unsetenv(name.c_str());
+    for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {
     ProcessResult result;
@@ -27,17 +47,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         ::dup2(pipeFds[1], 2);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-            ::_exit(127);
-        }
-        for (const auto& name : options.unsetEnv) ::unsetenv(name.c_str());
-        for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        execChild(program, arguments, options);
     }
     ::close(pipeFds[1]);
 
@@ -117,17 +127,7 @@ RunningProcess::RunningProcess(const std::string& program,
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
-        if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-            ::_exit(127);
-        }
-        for (const auto& name : options.unsetEnv) ::unsetenv(name.c_str());
-        for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        execChild(program, arguments, options);
     }
     ::close(in[0]);
     ::close(out[1]);
