@@ -15,10 +15,11 @@
 #include <thread>
 
 #include "bench/app/program_run.h"
+#include "bench/support/process_cpu.h"
 
 int main() {
     using namespace std::chrono;
-    using wakejingle::bench::cpuSeconds;
+    using korvane::bench::cpuSeconds;
     char folder[] = "/tmp/wakejingle-credits-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return 1;
     const std::string script = std::string(folder) + "/input.txt";

@@ -14,9 +14,10 @@
 #include <thread>
 
 #include "bench/app/program_run.h"
+#include "bench/support/process_cpu.h"
 
 int main() {
-    using wakejingle::bench::cpuSeconds;
+    using korvane::bench::cpuSeconds;
     char folder[] = "/tmp/wakejingle-idle-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return 1;
     const std::string script = std::string(folder) + "/input.txt";

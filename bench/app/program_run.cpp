@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace wakejingle::bench {
 
@@ -20,20 +18,6 @@ pid_t startProgram(const std::string& folder, const std::string& script) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
     ::execl(WAKEJINGLE_PROGRAM, WAKEJINGLE_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
-}
-
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(line.substr(close + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-    double utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace wakejingle::bench

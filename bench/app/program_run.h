@@ -12,7 +12,4 @@ namespace wakejingle::bench {
 // folder under folder, its standard output thrown away. The child's pid, or -1.
 pid_t startProgram(const std::string& folder, const std::string& script);
 
-// User plus system time of a running process, in seconds; -1 when it cannot be read.
-double cpuSeconds(pid_t pid);
-
 }  // namespace wakejingle::bench

@@ -16,6 +16,7 @@
 #include "runtime/graphics/text.h"
 #include "runtime/graphics/video.h"
 #include "runtime/input/input_device.h"
+#include "runtime/net/net_session.h"
 #include "runtime/program/frame_presentation.h"
 #include "runtime/program/spine.h"
 #include "runtime/sound/audio_output.h"
@@ -60,7 +61,8 @@ int startRuntime(const char* commandLine, const char* programName) {
     createAudioOutput();
     // Step 7: create the sample table.
     createSampleTable();
-    // Step 8: the network session (not part of this build).
+    // Step 8: the network session, idle.
+    createNetSession();
     // Step 9: the 3D object store (not part of this build).
 
     // Step 10: seed the random generator from the engine clock.
@@ -133,7 +135,8 @@ void shutdownRuntime() {
     destroySampleTable();
     // Step 6: destroy the audio output (closes the mixer).
     destroyAudioOutput();
-    // Step 7: the network session (not part of this build).
+    // Step 7: stop the network session's worker, close its connections, destroy it.
+    destroyNetSession();
     // Step 8: destroy the second resource container record, then the first.
     // Before that the settings store and the data file are saved when changed
     // and every channel still open is closed.

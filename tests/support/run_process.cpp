@@ -15,6 +15,26 @@ extern char** environ;
 
 namespace korvane::testing {
 
+namespace {
+
+// In the forked child: the folder and environment of options, then program.
+[[noreturn]] void execChild(const std::string& program, const std::vector<std::string>& arguments,
+                            const ProcessOptions& options) {
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+        ::_exit(127);
+    }
+    for (const auto& name : options.unsetEnv) ::unsetenv(name.c_str());
+    for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {
     ProcessResult result;
@@ -27,17 +47,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         ::dup2(pipeFds[1], 2);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-            ::_exit(127);
-        }
-        for (const auto& name : options.unsetEnv) ::unsetenv(name.c_str());
-        for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        execChild(program, arguments, options);
     }
     ::close(pipeFds[1]);
 
@@ -96,6 +106,129 @@ std::map<std::string, std::string> headlessEnv(const std::string& folder) {
         {"SDL_AUDIODRIVER", "dummy"},
         {"GP2X_ROOT", folder + "/gp2x"},
     };
+}
+
+}  // namespace korvane::testing
+
+namespace korvane::testing {
+
+RunningProcess::RunningProcess(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const ProcessOptions& options) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        execChild(program, arguments, options);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+}
+
+RunningProcess::~RunningProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (input_ >= 0) ::close(input_);
+    if (output_ >= 0) ::close(output_);
+}
+
+void RunningProcess::sendLine(const std::string& line) {
+    std::string text = line + "\n";
+    size_t done = 0;
+    while (input_ >= 0 && done < text.size()) {
+        ssize_t n = ::write(input_, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string RunningProcess::readLine(int seconds) {
+    timedOut_ = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        size_t end = buffered_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return line;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        pollfd p{output_, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
+            timedOut_ = true;
+            return std::string();
+        }
+        char buffer[4096];
+        ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) {
+            timedOut_ = true;
+            return std::string();
+        }
+        buffered_.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string RunningProcess::readLineStartingWith(const std::string& prefix, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::seconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        std::string line = readLine(static_cast<int>(left > 0 ? left : 0));
+        if (timedOut_) return std::string();
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+    }
+}
+
+void RunningProcess::kill(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
+ProcessResult RunningProcess::finish(int seconds) {
+    ProcessResult result;
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+    result.output = buffered_;
+    buffered_.clear();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        pollfd p{output_, POLLIN, 0};
+        if (left <= 0) {
+            ::kill(pid_, SIGKILL);
+            break;
+        }
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.output.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
 }
 
 }  // namespace korvane::testing

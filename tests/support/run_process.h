@@ -37,3 +37,39 @@ void installProgram(const std::string& from, const std::string& to);
 std::map<std::string, std::string> headlessEnv(const std::string& folder);
 
 }  // namespace korvane::testing
+
+namespace korvane::testing {
+
+// A program running beside the test, driven line by line: its standard input is a
+// pipe from the test, its standard output and standard error one pipe back.
+class RunningProcess {
+  public:
+    RunningProcess(const std::string& program, const std::vector<std::string>& arguments,
+                   const ProcessOptions& options = {});
+    ~RunningProcess();  // kills the program when it still runs
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void sendLine(const std::string& line);
+    // The next whole line the program prints (without its line feed); empty with
+    // timedOut() set when none comes within seconds.
+    std::string readLine(int seconds = 10);
+    // Reads lines until one starts with prefix; gives it, or empty on time-out.
+    std::string readLineStartingWith(const std::string& prefix, int seconds = 10);
+    bool timedOut() const { return timedOut_; }
+    void kill(int signal);
+    // Closes its input, waits for it to end (killed after seconds) and gives what it
+    // printed from then on with its status.
+    ProcessResult finish(int seconds = 30);
+    int pid() const { return pid_; }
+
+  private:
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffered_;
+    bool timedOut_ = false;
+};
+
+}  // namespace korvane::testing

@@ -1,0 +1,144 @@
+#include "runtime/net/http_download.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/core/numeric_convert.h"
+#include "runtime/net/http_header.h"
+#include "runtime/net/nl.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr NLint kSilenceLimitMs = 30000;
+constexpr NLint kBlockSize = 4095;
+
+// Host names and paths go into the request line and header as they are: a control
+// byte, space or line break in them could change the request.
+bool safeInRequest(const RString& text) {
+    for (int32_t i = 0; i < text.length(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c == 0x7f) return false;
+    }
+    return true;
+}
+
+// The body file: a temporary file beside the target, renamed over it on success.
+class BodyFile {
+  public:
+    explicit BodyFile(const char* target) : target_(target) {
+        std::string pattern = target_ + ".download-XXXXXX";
+        int fd = ::mkstemp(pattern.data());
+        if (fd < 0) return;
+        temporary_ = pattern;
+        struct stat existing;
+        if (::stat(target, &existing) == 0) {
+            ::fchmod(fd, existing.st_mode & 07777);
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
+        }
+        file_ = ::fdopen(fd, "wb");
+        if (file_ == nullptr) ::close(fd);
+    }
+    ~BodyFile() {
+        if (file_ != nullptr) std::fclose(file_);
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    }
+    BodyFile(const BodyFile&) = delete;
+    BodyFile& operator=(const BodyFile&) = delete;
+
+    bool open() const { return file_ != nullptr; }
+    void write(const char* bytes, size_t size) {
+        if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
+    }
+    // Puts the body in the target's place; false when it could not be written whole.
+    bool keep() {
+        bool ok = !failed_ && std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!ok || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+        temporary_.clear();
+        return true;
+    }
+
+  private:
+    std::string target_;
+    std::string temporary_;
+    FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+// Reads the response into body; true when the server closed a complete 2xx response.
+bool receiveResponse(NLsocket socket, BodyFile& body) {
+    NLint group = nlGroupCreate();
+    if (group == NL_INVALID) return false;
+    nlGroupAddSocket(group, socket);
+    net::HttpHeaderScanner header;
+    int64_t bodyBytes = 0;
+    char block[kBlockSize];
+    NLint got = 0;
+    for (;;) {
+        NLsocket ready;
+        if (nlPollGroup(group, NL_READ_STATUS, &ready, 1, kSilenceLimitMs) != 1) break;
+        got = nlRead(socket, block, kBlockSize);
+        if (got < 0) break;
+        size_t size = static_cast<size_t>(got);
+        size_t headerPart = header.scan(block, size);
+        if (header.tooLong()) break;
+        body.write(block + headerPart, size - headerPart);
+        bodyBytes += static_cast<int64_t>(size - headerPart);
+    }
+    bool closed = got < 0 && nlGetError() == NL_MESSAGE_END;
+    nlGroupDestroy(group);
+    if (!closed || !header.complete() || header.tooLong()) return false;
+    if (header.status() < 200 || header.status() > 299) return false;
+    int64_t expected = header.contentLength();
+    return expected < 0 || expected == bodyBytes;
+}
+
+bool download(const RString& host, const RString& path, double port, const RString& file) {
+    NLaddress address;
+    if (!nlGetAddrFromName(host.c_text(), &address)) return false;
+    nlSetAddrPort(&address, static_cast<NLushort>(toInt32(port)));
+    NLsocket socket = nlOpen(0, NL_TCP);
+    if (socket == NL_INVALID) return false;
+    bool ok = false;
+    if (nlConnect(socket, &address)) {
+        BodyFile body(file.c_text());
+        if (!body.open()) {
+            std::printf("can't write to file: %s\n", file.c_text());
+        } else {
+            std::string request = std::string("GET ") + path.c_text() +
+                                  " HTTP/1.0\r\nHost:" + host.c_text() +
+                                  "\r\nAccept: */*\r\nUser-Agent: Korvane game\r\n\r\n";
+            NLint size = static_cast<NLint>(request.size());
+            ok = nlWrite(socket, request.data(), size) == size && receiveResponse(socket, body) &&
+                 body.keep();
+        }
+    }
+    nlClose(socket);
+    return ok;
+}
+
+}  // namespace
+
+double HTTPDOWNLOAD(const RString& host, const RString& path, double port, const RString& file) {
+    if (host.length() == 0 || !safeInRequest(host) || !safeInRequest(path)) return 0;
+    if (!nlInit()) return 0;
+    nlSelectNetwork(NL_IP);
+    nlEnable(NL_SOCKET_STATS);
+    nlEnable(NL_BLOCKING_IO);
+    bool ok = download(host, path, port, file);
+    // Sessions never block: the mode ends with the download.
+    nlDisable(NL_BLOCKING_IO);
+    nlShutdown();
+    return ok ? 1 : 0;
+}
+
+}  // namespace korvane

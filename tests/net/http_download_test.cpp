@@ -1,0 +1,205 @@
+// HTTPDOWNLOAD against Python's http.server and against small servers written here
+// that answer with exactly the bytes a case needs.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "runtime/net/http_download.h"
+#include "tests/net/net_test_support.h"
+
+namespace korvane {
+namespace {
+
+using nettest::RawPeer;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// Serves one connection: reads the request to its blank line, writes response,
+// waits stallMs, then closes.
+class OneShotServer {
+  public:
+    OneShotServer(std::string response, int stallMs = 0) {
+        nettest::RawListener* listener = &listener_;
+        thread_ = std::thread([this, listener, response, stallMs] {
+            int fd = listener->accept(10000);
+            if (fd < 0) return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            request_ = request;
+            ::send(fd, response.data(), response.size(), MSG_NOSIGNAL);
+            // Stalling: hold the connection until the client gives up or the time passes.
+            pollfd p{fd, POLLIN, 0};
+            if (stallMs > 0) ::poll(&p, 1, stallMs);
+            ::close(fd);
+        });
+    }
+    ~OneShotServer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    int port() const { return listener_.port(); }
+    // The request it read, once it has closed the connection.
+    std::string requestWhenDone() {
+        thread_.join();
+        return request_;
+    }
+
+  private:
+    nettest::RawListener listener_;
+    std::thread thread_;
+    std::string request_;
+};
+
+class HttpDownloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = testing::makeTempFolder("http");
+        target_ = folder_ + "/got.bin";
+        writeFile(target_, "old contents");
+    }
+    void TearDown() override { testing::removeTree(folder_); }
+    double download(int port, const std::string& path = "/file") {
+        return HTTPDOWNLOAD("127.0.0.1", path.c_str(), port, target_.c_str());
+    }
+    std::string folder_;
+    std::string target_;
+};
+
+TEST_F(HttpDownloadTest, SendsItsRequestAndCutsTheHeaderWhereItEnds) {
+    struct Case {
+        const char* name;
+        std::string response;
+        const char* body;
+    } cases[] = {
+        {"CR LF", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+        {"LF CR LF", "HTTP/1.0 200 OK\nContent-Length: 6\n\r\n\r\nbody", "\r\nbody"},
+        {"LF LF", "HTTP/1.1 203 Other\nServer: x\n\nthe rest\n\n", "the rest\n\n"},
+        {"empty body", "HTTP/1.0 200 OK\r\n\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target_, "old contents");
+        OneShotServer server(c.response);
+        EXPECT_EQ(download(server.port(), "/a/b?c=d"), 1);
+        EXPECT_EQ(readFile(target_), c.body);
+        EXPECT_EQ(server.requestWhenDone(),
+                  "GET /a/b?c=d HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\n"
+                  "User-Agent: Korvane game\r\n\r\n");
+    }
+}
+
+TEST_F(HttpDownloadTest, FailuresLeaveTheOldFile) {
+    struct Case {
+        const char* name;
+        std::string response;
+    } cases[] = {
+        {"body cut short", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nhello"},
+        {"body too long", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhello"},
+        {"error status", "HTTP/1.0 500 Oops\r\n\r\nerror page"},
+        {"no header end", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n"},
+        {"no status line", "hello\n\nworld"},
+        {"nothing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneShotServer server(c.response);
+        EXPECT_EQ(download(server.port()), 0);
+        EXPECT_EQ(readFile(target_), "old contents");
+    }
+    // Nobody listening.
+    EXPECT_EQ(download(nettest::freePort()), 0);
+    EXPECT_EQ(readFile(target_), "old contents");
+}
+
+TEST_F(HttpDownloadTest, ASilentServerEndsTheDownload) {
+    OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nhel", 40000);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(download(server.port()), 0);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::seconds(29));
+    EXPECT_LT(took, std::chrono::seconds(39));
+    EXPECT_EQ(readFile(target_), "old contents");
+}
+
+TEST_F(HttpDownloadTest, UnwritableTargetsGiveZero) {
+    OneShotServer server("HTTP/1.0 200 OK\r\n\r\nhello");
+    std::string missing = folder_ + "/no/such/folder/file.bin";
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(HTTPDOWNLOAD("127.0.0.1", "/", server.port(), missing.c_str()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "can't write to file: " + missing + "\n");
+
+    // A folder in the target's place stays a folder.
+    std::string folderTarget = folder_ + "/folder";
+    ::mkdir(folderTarget.c_str(), 0755);
+    OneShotServer second("HTTP/1.0 200 OK\r\n\r\nhello");
+    EXPECT_EQ(HTTPDOWNLOAD("127.0.0.1", "/", second.port(), folderTarget.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folderTarget));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                            std::filesystem::directory_iterator()),
+              2);  // got.bin and the folder: no temporary file is left
+}
+
+TEST_F(HttpDownloadTest, HostsAndPathsThatWouldChangeTheRequestAreRefused) {
+    nettest::RawListener listener;
+    const char* paths[] = {"/a b", "/a\r\nX-Evil: 1", "/a\nb", "/a\tb", "/a\x7f"};
+    for (const char* path : paths) {
+        EXPECT_EQ(download(listener.port(), path), 0) << path;
+    }
+    EXPECT_EQ(HTTPDOWNLOAD("127.0.0.1\r\nX: y", "/", listener.port(), target_.c_str()), 0);
+    EXPECT_EQ(HTTPDOWNLOAD("", "/", listener.port(), target_.c_str()), 0);
+    EXPECT_EQ(listener.accept(100), -1);
+    EXPECT_EQ(readFile(target_), "old contents");
+}
+
+// Python's own server: a real HTTP implementation on the other end.
+TEST_F(HttpDownloadTest, DownloadsFromARealServer) {
+    std::string site = folder_ + "/site";
+    std::filesystem::create_directories(site);
+    std::mt19937 random(3);
+    std::string data(300000, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    writeFile(site + "/data.bin", data);
+    int port = nettest::freePort();
+    testing::RunningProcess server("/usr/bin/python3", {"-m", "http.server", "--bind", "127.0.0.1",
+                                                        "--directory", site, std::to_string(port)});
+    RawPeer probe;
+    for (int i = 0; i < 200 && !probe.connectTo(port); ++i) {
+        probe.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    probe.close();
+
+    EXPECT_EQ(download(port, "/data.bin"), 1);
+    EXPECT_TRUE(readFile(target_) == data);
+    writeFile(target_, "old contents");
+    EXPECT_EQ(download(port, "/missing.bin"), 0);
+    EXPECT_EQ(readFile(target_), "old contents");
+}
+
+}  // namespace
+}  // namespace korvane
