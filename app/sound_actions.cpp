@@ -1,5 +1,6 @@
 // Playing the selected file, the volume, and installing it as the start-up sound.
 #include "app/wakejingle.h"
+#include "runtime/files/resources.h"
 #include "runtime/files/shell.h"
 #include "runtime/files/startup_partition.h"
 #include "runtime/sound/sound_commands.h"
@@ -56,7 +57,9 @@ RString installCommand(const RString& fileName, const RString& partition) {
 
 void installSelected() {
     State& s = state();
-    if (!selectedIsFile() || s.fileCount == 0) return;
+    // Only a regular file is copied: dd would wait for ever on a pipe's writer.
+    if (!selectedIsFile() || s.fileCount == 0 || !korvane::isRegularFile(s.entries(s.selected)))
+        return;
     korvane::RUNSHELL(installCommand(s.entries(s.selected), korvane::STARTUPPARTITION()), 1,
                       s.shellStatus);
     showMessage("Execute", "WAV file copied-" + korvane::numberToText(s.shellStatus),

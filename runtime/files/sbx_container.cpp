@@ -94,8 +94,9 @@ bool nextEntry(FILE* f, const Trailer& t, DirectoryEntry& e, bool* ended = nullp
 }  // namespace
 
 bool safeEntryName(const std::string& name) {
-    if (name.empty()) return false;
-    if (name.find("..") != std::string::npos) return false;
+    // Without separators only the names "." and ".." themselves lead out of the
+    // extraction folder; "intro..wav" is an ordinary file name.
+    if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name) {
         if (c == '/' || c == '\\' || c < 32 || c == 127) return false;
     }

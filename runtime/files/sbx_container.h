@@ -48,8 +48,8 @@ struct LookupResult {
     bool damaged = false;                // the LZO stream ended in an error (content is partial)
 };
 
-// Whether an entry name may become part of a file name: not empty, and no "/",
-// "\", ".." or control byte.
+// Whether an entry name may become part of a file name: not empty, not "." or
+// "..", and no "/", "\" or control byte.
 bool safeEntryName(const std::string& name);
 
 // Looks up wanted (compared without regard to letter case) in the open container
