@@ -123,6 +123,29 @@ TEST_F(FopenCase, FailuresExplainThemselves) {
     }
 }
 
+// The loaders' open takes only a regular file, and never waits: a pipe with no
+// writer, a folder and a device are not files to load.
+TEST_F(FopenCase, ReadingOpensOnlyARegularFileWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("pipe.wav", 0644), 0);
+    ASSERT_EQ(::mkdir("folder.wav", 0755), 0);
+    ::alarm(20);  // a wait for the pipe's writer would end the test here
+    for (const char* name : {"pipe.wav", "folder.wav", "/dev/null"}) {
+        for (const char* mode : {"rb", "r+b", "ab"}) {
+            FILE* f = nullptr;
+            captured([&] { f = fopen_case(name, mode); });
+            EXPECT_EQ(f, nullptr) << name << " " << mode;
+            if (f != nullptr) std::fclose(f);
+        }
+        captured([&] { EXPECT_LT(open_regular_case(name), 0) << name; });
+        EXPECT_FALSE(isRegularFile(name)) << name;
+    }
+    RString path;
+    captured([&] { EXPECT_FALSE(resolve_resource("pipe.wav", path)); });
+    ::alarm(0);
+    filestest::writeFile("plain.wav", "x");
+    EXPECT_TRUE(isRegularFile("plain.wav"));
+}
+
 TEST_F(FopenCase, WritingCreatesExactlyTheNameGiven) {
     filestest::writeFile("NEW.TXT", "old");
     FILE* f = nullptr;
