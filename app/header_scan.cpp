@@ -20,9 +20,9 @@ double u16At(const unsigned char* h, size_t at) {
 }
 
 double u32At(const unsigned char* h, size_t at) {
-    return static_cast<double>(static_cast<uint32_t>(h[at]) | static_cast<uint32_t>(h[at + 1]) << 8 |
-                               static_cast<uint32_t>(h[at + 2]) << 16 |
-                               static_cast<uint32_t>(h[at + 3]) << 24);
+    return static_cast<double>(
+        static_cast<uint32_t>(h[at]) | static_cast<uint32_t>(h[at + 1]) << 8 |
+        static_cast<uint32_t>(h[at + 2]) << 16 | static_cast<uint32_t>(h[at + 3]) << 24);
 }
 
 // Row i from the whole 48-byte header. Shown: the RIFF size (bytes 4-7), the

@@ -250,7 +250,8 @@ TEST_F(Channels, DuplicateOntoItselfKeepsTheFile) {
     };
     for (const Case& c : cases) {
         captured([&] { DUPLICATEFILE(c.source.c_str(), c.destination.c_str()); });
-        EXPECT_EQ(filestest::readFile(path("hero.sav")), data) << c.source << " onto " << c.destination;
+        EXPECT_EQ(filestest::readFile(path("hero.sav")), data)
+            << c.source << " onto " << c.destination;
     }
 }
 

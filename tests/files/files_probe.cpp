@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/program/spine.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/datafiles.h"
 #include "runtime/files/resources.h"
 #include "runtime/files/settings.h"
 #include "runtime/files/shell.h"
+#include "runtime/program/spine.h"
 #include "tests/support/command_words.h"
 
 namespace korvane {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/files/files_test_support.h"
-#include "tools/sbxpack/sbx_writer.h"
 #include "tests/support/run_process.h"
+#include "tools/sbxpack/sbx_writer.h"
 
 namespace korvane {
 namespace {

@@ -162,8 +162,8 @@ TEST_F(Settings, ValuesThatCannotReadBackAreRefused) {
     };
     for (const Case& c : cases) {
         open(path("s.ini"));
-        std::string out = captured(
-            [&] { PUTSETTING(c.section.c_str(), c.key.c_str(), c.value.c_str()); });
+        std::string out =
+            captured([&] { PUTSETTING(c.section.c_str(), c.key.c_str(), c.value.c_str()); });
         EXPECT_EQ(out, "can't write to file: " + path("s.ini") + "\n") << c.key;
         EXPECT_STREQ(GETSETTING("User", "name").c_text(), "ann") << c.key;
         EXPECT_STREQ(GETSETTING(c.section.c_str(), c.key.c_str()).c_text(),
@@ -199,7 +199,8 @@ TEST_F(Settings, UnnamedSectionAddedLastReadsBackIntoItself) {
 // The text a save of sixty long entries of one letter writes.
 std::string settingsOf(char letter) {
     std::string text = "[S]\r\n";
-    for (int i = 0; i < 60; ++i) text += "k" + std::to_string(i) + "=" + std::string(1000, letter) + "\r\n";
+    for (int i = 0; i < 60; ++i)
+        text += "k" + std::to_string(i) + "=" + std::string(1000, letter) + "\r\n";
     return text;
 }
 
