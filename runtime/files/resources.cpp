@@ -13,6 +13,7 @@
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/sbx_container.h"
+#include "runtime/files/whole_file.h"
 
 namespace korvane {
 
@@ -58,29 +59,25 @@ char letter(uint32_t v) {
 
 // Creates path fresh: an old file of that name is removed and the new one made
 // exclusively, never through a symbolic link someone else planted there.
-FILE* createFresh(const std::string& path) {
+int createFresh(const std::string& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         ::unlink(path.c_str());
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            FILE* f = ::fdopen(fd, "wb");
-            if (f != nullptr) return f;
-            ::close(fd);
-        }
+        if (fd >= 0) return fd;
     }
-    return nullptr;
+    return -1;
 }
 
-// Writes the extracted content; false (and no file left behind) when it fails.
-bool writeTemporary(const std::string& path, const std::vector<unsigned char>& content) {
-    FILE* f = createFresh(path);
-    if (f == nullptr) {
+// Writes the extracted content straight from the decoder's buffer; false (and
+// no file left behind) when it fails.
+bool writeTemporary(const std::string& path, const sbx::EntryContent& content) {
+    int fd = createFresh(path);
+    if (fd < 0) {
         std::printf("can't write to file: %s\n", path.c_str());
         return false;
     }
-    bool ok =
-        content.empty() || std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    if (std::fclose(f) != 0) ok = false;
+    bool ok = files::writeAll(fd, content.data(), content.size());
+    if (::close(fd) != 0) ok = false;
     if (!ok) {
         std::printf("can't write to file: %s\n", path.c_str());
         ::unlink(path.c_str());

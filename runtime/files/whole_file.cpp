@@ -42,17 +42,6 @@ std::string saveTarget(const char* name) {
     return path;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The permissions the new file takes: those of the file it replaces, or what
 // a newly created file would get.
 mode_t newFileMode(const std::string& target) {
@@ -86,6 +75,18 @@ bool replaceFile(const std::string& target, const std::string& text) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 bool readWholeFile(const char* path, std::string& data) {
     FILE* f = fopen_case(path, "rb");
