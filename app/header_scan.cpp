@@ -1,8 +1,9 @@
 // The WAV header columns: five facts read from the first 48 bytes of every file.
 #include <cmath>
+#include <cstdint>
 
 #include "app/wakejingle.h"
-#include "runtime/files/channels.h"
+#include "runtime/files/whole_file.h"
 
 namespace wakejingle {
 
@@ -11,45 +12,31 @@ using korvane::FORMATNUMBER;
 
 namespace {
 
-constexpr double kChannel = 1;
+constexpr size_t kHeaderSize = static_cast<size_t>(kHeaderBytes);
 
-void skipBytes(int count) {
-    double ignored = 0;
-    for (int i = 0; i < count; ++i) korvane::CHANREADU8(kChannel, ignored);
+// Little-endian unsigned fields of the header, as the channel reads take them.
+double u16At(const unsigned char* h, size_t at) {
+    return static_cast<double>(h[at] | h[at + 1] << 8);
 }
 
-// Reads the 48-byte header field by field from the open channel into row i.
-void readHeader(double i) {
-    State& s = state();
-    double value = 0;
-    double byte = 0;
-    skipBytes(4);  // chunk identifier "RIFF"
-    korvane::CHANREADU32(kChannel, value);
-    const double riffSize = value;
-    RString type;
-    for (int k = 0; k < 4; ++k) {
-        korvane::CHANREADU8(kChannel, byte);
-        type += CHARTEXT(byte);
-    }
-    skipBytes(4);                           // sub-chunk identifier "fmt "
-    korvane::CHANREADU32(kChannel, value);  // format chunk size
-    korvane::CHANREADU16(kChannel, value);
-    const double tag = value;
-    korvane::CHANREADU16(kChannel, value);
-    const double channels = value;
-    korvane::CHANREADU32(kChannel, value);
-    const double rate = value;
-    korvane::CHANREADU32(kChannel, value);  // bytes per second
-    korvane::CHANREADU16(kChannel, value);  // block alignment
-    korvane::CHANREADU16(kChannel, value);  // bits per sample
-    skipBytes(8);                           // data chunk identifier and size
-    korvane::CHANREADU32(kChannel, value);  // first sample bytes
+double u32At(const unsigned char* h, size_t at) {
+    return static_cast<double>(
+        static_cast<uint32_t>(h[at]) | static_cast<uint32_t>(h[at + 1]) << 8 |
+        static_cast<uint32_t>(h[at + 2]) << 16 | static_cast<uint32_t>(h[at + 3]) << 24);
+}
 
-    s.headerInfo(i, kSizeField) = FORMATNUMBER(4, 0, std::trunc(riffSize / 1024));
-    s.headerInfo(i, kFormatField) = formatTagName(tag);
-    s.headerInfo(i, kRateField) = FORMATNUMBER(5, 0, rate);
+// Row i from the whole 48-byte header. Shown: the RIFF size (bytes 4-7), the
+// form type (8-11), the format tag (20-21), the channel count (22-23) and the
+// sample rate (24-27); the other fields are read and not shown.
+void decodeHeader(double i, const unsigned char* h) {
+    State& s = state();
+    RString type;
+    for (size_t k = 8; k < 12; ++k) type += CHARTEXT(h[k]);
+    s.headerInfo(i, kSizeField) = FORMATNUMBER(4, 0, std::trunc(u32At(h, 4) / 1024));
+    s.headerInfo(i, kFormatField) = formatTagName(u16At(h, 20));
+    s.headerInfo(i, kRateField) = FORMATNUMBER(5, 0, u32At(h, 24));
     s.headerInfo(i, kTypeField) = std::move(type);
-    s.headerInfo(i, kChannelsField) = FORMATNUMBER(2, 0, channels);
+    s.headerInfo(i, kChannelsField) = FORMATNUMBER(2, 0, u16At(h, 22));
 }
 
 }  // namespace
@@ -74,15 +61,14 @@ void scanHeaders() {
     // opened and files too short for a header keep them.
     s.headerInfo.dimension(s.entryCount, kHeaderFields);
     for (double i = s.dirCount; i < s.entryCount; ++i) {
-        const RString& name = s.entries(i);
-        // A read past the end of a file is fatal to a channel, so a file too
-        // short for the whole header (or one that cannot be opened, which
-        // measures 0) is left with empty columns and never opened on the channel.
-        if (korvane::FILESIZE(name) >= kHeaderBytes &&
-            korvane::OPENCHANNEL(kChannel, name, 1) != 0) {
-            readHeader(i);
+        // The header is read once and decoded only when all of it arrived: the
+        // size a file's status gives can promise more than it holds (a kernel
+        // file), and a pipe or other non-regular file is not opened at all.
+        unsigned char header[kHeaderSize];
+        if (korvane::files::readFileStart(s.entries(i).c_text(), header, kHeaderSize) ==
+            static_cast<long>(kHeaderSize)) {
+            decodeHeader(i, header);
         }
-        korvane::CLOSECHANNEL(kChannel);
     }
 }
 

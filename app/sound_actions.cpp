@@ -1,6 +1,7 @@
 // Playing the selected file, the volume, and installing it as the start-up sound.
 #include "app/wakejingle.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/resources.h"
 #include "runtime/files/shell.h"
 #include "runtime/files/startup_partition.h"
 #include "runtime/sound/sound_commands.h"
@@ -60,7 +61,9 @@ RString installCommand(const RString& fileName, const RString& partition) {
 
 void installSelected() {
     State& s = state();
-    if (!selectedIsFile() || s.fileCount == 0) return;
+    // Only a regular file is copied: dd would wait for ever on a pipe's writer.
+    if (!selectedIsFile() || s.fileCount == 0 || !korvane::isRegularFile(s.entries(s.selected)))
+        return;
     const RString& name = s.entries(s.selected);
     if (korvane::FILESIZE(name) > korvane::STARTUPPARTITIONSIZE()) {
         // dd would write the first part and then fail, leaving a cut-off start-up

@@ -1,4 +1,5 @@
-// Container extraction against the lzop program on the same data, LISTFILES
+// Container extraction against the library's decompressor in process and plain C
+// doing the same whole job (and, for information, the lzop program), LISTFILES
 // over 10,000 entries, and typed channel reads against a plain stdio loop.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
@@ -93,10 +94,15 @@ struct ExtractionFixture {
     std::string plain = folder + "/data.bin";
     std::vector<unsigned char> content = sampleMegabyte();
     std::vector<unsigned char> block;
+    uint64_t entryOffset = 0;  // where the entry's block lies in the container
+    size_t entrySize = 0;
 
     ExtractionFixture() {
         std::vector<unsigned char> bytes;
         if (!sbx::buildContainer({{"BENCH1MB.BIN", content}}, false, 0, bytes)) std::abort();
+        sbx::LookupResult r = sbx::findEntryInMemory(bytes.data(), bytes.size(), "BENCH1MB.BIN");
+        entryOffset = r.position;
+        entrySize = r.size;
         writeFile(container, bytes.data(), bytes.size());
         writeFile(plain, content.data(), content.size());
         block = sbx::encodeEntryData(content);
@@ -134,7 +140,51 @@ void BM_ExtractContainerEntry1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractContainerEntry1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The lzop program decompressing the same megabyte (compressed by lzop -9) to a file.
+// The floor for the whole job in plain C: open the container, read the entry's
+// block, decode it with the library's safe decompressor and write the
+// temporary file (the directory position and entry taken as known).
+void BM_PlainCExtract1MB(benchmark::State& state) {
+    ExtractionFixture& f = extraction();
+    std::string out = f.folder + "/plain.out";
+    for (auto _ : state) {
+        FILE* in = std::fopen(f.container.c_str(), "rb");
+        if (in == nullptr || std::fseek(in, static_cast<long>(f.entryOffset), SEEK_SET) != 0)
+            std::abort();
+        unsigned char* block = static_cast<unsigned char*>(std::malloc(f.entrySize));
+        if (std::fread(block, 1, f.entrySize, in) != f.entrySize) std::abort();
+        std::fclose(in);
+        lzo_uint u = static_cast<lzo_uint>(block[0] | block[1] << 8 | block[2] << 16 |
+                                           static_cast<uint32_t>(block[3]) << 24);
+        unsigned char* content = static_cast<unsigned char*>(std::malloc(u));
+        if (lzo1x_decompress_safe(block + 4, f.entrySize - 4, content, &u, nullptr) != LZO_E_OK)
+            std::abort();
+        std::remove(out.c_str());
+        FILE* o = std::fopen(out.c_str(), "wb");
+        if (o == nullptr || std::fwrite(content, 1, u, o) != u) std::abort();
+        std::fclose(o);
+        std::free(content);
+        std::free(block);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_PlainCExtract1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The library's safe decompressor alone, in process, into a buffer made once.
+void BM_LzoSafeInProcess1MB(benchmark::State& state) {
+    ExtractionFixture& f = extraction();
+    std::vector<unsigned char> out(1u << 20);
+    if (lzo_init() != LZO_E_OK) std::abort();
+    for (auto _ : state) {
+        lzo_uint u = out.size();
+        lzo1x_decompress_safe(f.block.data() + 4, f.block.size() - 4, out.data(), &u, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_LzoSafeInProcess1MB)->Unit(benchmark::kMillisecond);
+
+// For information only: the lzop program (a whole process) decompressing the same megabyte
+// (compressed by lzop -9) to a file.
 void BM_LzopDecompress1MB(benchmark::State& state) {
     ExtractionFixture& f = extraction();
     std::string out = f.folder + "/lzop.out";

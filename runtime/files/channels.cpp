@@ -28,6 +28,7 @@ constexpr uint32_t kReadAhead = 4096;
 // cost one system read per 4 KB; one open for writing holds a stream.
 struct Channel {
     FILE* file = nullptr;  // open for writing
+    std::string name;      // the file open for writing, for the message when it fails
     int fd = -1;           // open for reading
     uint32_t size = 0;
     uint32_t readCount = 0;
@@ -57,12 +58,24 @@ Channel& readChannel(double channel) {
     return c;
 }
 
-void closeRecord(Channel& c) {
-    if (c.file != nullptr) std::fclose(c.file);
+// Closes the record's file and empties it. False when a file open for writing
+// could not take the bytes still buffered for it (a full disk): the stream
+// accepts small writes into its buffer, and only the close writes them.
+[[nodiscard]] bool closeRecord(Channel& c) {
+    bool written = true;
+    if (c.file != nullptr) written = std::fclose(c.file) == 0;
     if (c.fd >= 0) ::close(c.fd);
     c.file = nullptr;
+    c.name.clear();
     c.fd = -1;
     c.size = c.readCount = c.next = c.end = 0;
+    return written;
+}
+
+// Closing a channel from a command: a write that did not reach the file is a
+// failed channel write and ends the program.
+void closeOrEnd(Channel& c) {
+    if (!closeRecord(c)) ENDPROGRAM();
 }
 
 // Reads the next bytes of the file ahead; false at its end (or when it cannot be read).
@@ -144,9 +157,12 @@ void putWord(unsigned char* b, uint32_t w) {
 
 // The length of an open file: its status for a plain file, otherwise where a seek
 // to the end lands (0 when it cannot seek); the position is kept at the start.
+// Files are opened without waiting (O_NONBLOCK); anything but a plain file is
+// switched back to waiting reads here, as a reader of a pipe or device expects.
 off_t measure(int fd) {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     off_t end = ::lseek(fd, 0, SEEK_END);
     ::lseek(fd, 0, SEEK_SET);
     return end < 0 ? 0 : end;
@@ -156,18 +172,20 @@ off_t measure(int fd) {
 
 double OPENCHANNEL(double channel, const RString& name, double mode) {
     Channel& c = checkedChannel(channel);
-    closeRecord(c);
+    closeOrEnd(c);
     if (std::trunc(mode) != 0) {
-        c.fd = open_case(name.c_text(), O_CLOEXEC);
+        // Opened without waiting: a pipe with no writer yet opens at once.
+        c.fd = open_case(name.c_text(), O_CLOEXEC | O_NONBLOCK);
         if (c.fd >= 0) c.size = static_cast<uint32_t>(measure(c.fd));
     } else {
         c.file = openForWriting(name.c_text());
+        if (c.file != nullptr) c.name = name.c_text();
     }
     return holdsFile(c) ? 1.0 : 0.0;
 }
 
 void CLOSECHANNEL(double channel) {
-    closeRecord(checkedChannel(channel));
+    closeOrEnd(checkedChannel(channel));
 }
 
 void CHANREADU8(double channel, double& value) {
@@ -341,6 +359,15 @@ double FILESIZE(const RString& name) {
 void DUPLICATEFILE(const RString& source, const RString& destination) {
     FILE* in = fopen_case(source.c_text(), "rb");
     if (in == nullptr) return;
+    // A copy onto the source itself (the same name, or one the case search or a
+    // link leads to the same file) would truncate the only copy before reading
+    // it: the file already is its own copy.
+    struct stat from, to;
+    if (::fstat(::fileno(in), &from) == 0 && ::stat(destination.c_text(), &to) == 0 &&
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+        std::fclose(in);
+        return;
+    }
     long length = 0;
     if (std::fseek(in, 0, SEEK_END) == 0) length = std::ftell(in);
     std::fseek(in, 0, SEEK_SET);
@@ -370,7 +397,12 @@ double REMOVEFILE(const RString& name) {
 }
 
 void closeAllChannels() {
-    for (Channel& c : channels) closeRecord(c);
+    // The program is already on its way out: a file that cannot be written out
+    // whole is reported, and the others are still closed.
+    for (Channel& c : channels) {
+        std::string name = c.name;
+        if (!closeRecord(c)) std::printf("can't write to file: %s\n", name.c_str());
+    }
 }
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 #include "runtime/files/datafiles.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "runtime/files/line_reader.h"
@@ -25,14 +26,15 @@ struct Table {
 
 Table table;
 
-void save() {
-    if (table.fileName.empty() || !table.changed) return;
+// Saves the table when it is changed; false when that failed.
+bool save() {
+    if (table.fileName.empty() || !table.changed) return true;
     std::string text;
     for (int i = 0; i <= table.highest; ++i) {
         text += table.lines[i];
         text += "\r\n";
     }
-    files::writeWholeFile(table.fileName.c_str(), text);
+    return files::writeWholeFile(table.fileName.c_str(), text);
 }
 
 void empty() {
@@ -42,18 +44,39 @@ void empty() {
     table.fileName.clear();
 }
 
-// Selects name; false when it was named now and could not be found.
-bool select(const RString& name) {
-    if (table.fileName == name.c_text()) return true;
-    save();
-    empty();
-    table.fileName = name.c_text();
+enum class Selection {
+    Held,     // the table holds the file
+    NoFile,   // the file was named now and could not be found
+    Unsaved,  // the table holds another file whose changes could not be saved
+};
+
+// Reads the file name (resolved through the resource container) into lines;
+// false when it is not found.
+bool load(const RString& name, std::string (&lines)[kDataLines], int& highest) {
     RString path;
     if (!resolve_resource(name, path)) return false;
     std::string data;
     if (!files::readWholeFile(path.c_text(), data)) return true;
-    int count = splitDataLines(data.data(), data.size(), table.lines);
-    table.highest = count > 0 ? count - 1 : 0;
+    int count = splitDataLines(data.data(), data.size(), lines);
+    highest = count > 0 ? count - 1 : 0;
+    return true;
+}
+
+Selection select(const RString& name) {
+    if (table.fileName == name.c_text()) return Selection::Held;
+    // Changes that could not be saved are kept, not replaced by the next file.
+    if (!save()) return Selection::Unsaved;
+    empty();
+    table.fileName = name.c_text();
+    return load(name, table.lines, table.highest) ? Selection::Held : Selection::NoFile;
+}
+
+// A line WRITEDATALINE may store: one holding a line break would be read back
+// as several lines and move every later line.
+bool lineFits(const RString& text) {
+    for (int32_t i = 0; i < text.length(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') return false;
+    }
     return true;
 }
 
@@ -75,8 +98,22 @@ int splitDataLines(const char* data, size_t size, std::string (&lines)[kDataLine
 RString READDATALINE(const RString& file, double index) {
     int i = lineIndex(index);
     if (i < 0) return RString("NO_DATA");
-    if (!select(file)) return RString("NO_FILE");
-    std::string text = table.lines[i];
+    std::string text;
+    switch (select(file)) {
+        case Selection::NoFile:
+            return RString("NO_FILE");
+        case Selection::Held:
+            text = table.lines[i];
+            break;
+        case Selection::Unsaved: {
+            // The held table stays; the named file is read beside it.
+            std::string lines[kDataLines];
+            int highest = 0;
+            if (!load(file, lines, highest)) return RString("NO_FILE");
+            text = lines[i];
+            break;
+        }
+    }
     while (!text.empty() && static_cast<unsigned char>(text.back()) < 32) text.pop_back();
     if (text.empty()) return RString("NO_DATA");
     return RString(text.c_str());
@@ -89,7 +126,11 @@ double READDATANUMBER(const RString& file, double index) {
 void WRITEDATALINE(const RString& file, double index, const RString& text) {
     int i = lineIndex(index);
     if (i < 0) return;
-    select(file);
+    if (!lineFits(text)) {
+        std::printf("can't write to file: %s\n", file.c_text());
+        return;
+    }
+    if (select(file) == Selection::Unsaved) return;  // reported by the failed save
     std::string line(text.c_text(), static_cast<size_t>(text.length()));
     if (line.size() > kLineTextBytes) line.resize(kLineTextBytes);
     table.lines[i] = std::move(line);

@@ -13,6 +13,12 @@
 
 namespace korvane {
 
+namespace {
+
+constexpr size_t kMaxListed = 65535;
+
+}  // namespace
+
 bool wildcardMatch(const char* pattern, const char* name) {
     const char* p = pattern;
     const char* n = name;
@@ -94,9 +100,11 @@ double LISTFILES(const RString& pattern, TextArray& names) {
             struct stat st;
             isDirectory = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
+        // The result packs both counts as files + 65536 x folders, so each list
+        // stops at 65,535 names rather than carry files over into the folder count.
         if (isDirectory) {
-            directories.emplace_back(e->d_name);
-        } else if (wildcardMatch(pat, e->d_name)) {
+            if (directories.size() < kMaxListed) directories.emplace_back(e->d_name);
+        } else if (files.size() < kMaxListed && wildcardMatch(pat, e->d_name)) {
             files.emplace_back(e->d_name);
         }
     }

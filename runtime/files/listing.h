@@ -12,7 +12,8 @@ double CHANGEDIR(const RString& path);
 RString CURRENTDIR();
 // Fills names with the subdirectories of the current directory ("." and ".."
 // included) and then the other entries whose names match pattern, each group in
-// the order the system lists them. Returns files + 65536 * directories.
+// the order the system lists them, at most 65,535 of each. Returns files +
+// 65536 * directories.
 double LISTFILES(const RString& pattern, TextArray& names);
 
 // The wildcard test: "*" any run, "?" one character other than ".", anything else

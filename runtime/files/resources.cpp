@@ -4,12 +4,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/sbx_container.h"
+#include "runtime/files/whole_file.h"
 
 namespace korvane {
 
@@ -22,6 +26,32 @@ void deleteTemporary(ResourceContainer& r) {
     }
 }
 
+// The process's own folder for extracted entries, made at the first extraction:
+// two programs extracting entries of the same name never meet in it.
+std::string extractionFolder;
+
+const std::string& ensureExtractionFolder() {
+    if (extractionFolder.empty()) {
+        char pattern[] = "/tmp/korvane-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) extractionFolder = pattern;
+    }
+    return extractionFolder;
+}
+
+// Removes the extraction folder with whatever is still in it.
+void removeExtractionFolder() {
+    if (extractionFolder.empty()) return;
+    if (DIR* dir = ::opendir(extractionFolder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                ::unlinkat(::dirfd(dir), e->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(extractionFolder.c_str());
+    extractionFolder.clear();
+}
+
 // letter(v): "A" + (v mod 26), v taken as an unsigned 32-bit number.
 char letter(uint32_t v) {
     return static_cast<char>('A' + v % 26);
@@ -29,29 +59,25 @@ char letter(uint32_t v) {
 
 // Creates path fresh: an old file of that name is removed and the new one made
 // exclusively, never through a symbolic link someone else planted there.
-FILE* createFresh(const std::string& path) {
+int createFresh(const std::string& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         ::unlink(path.c_str());
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            FILE* f = ::fdopen(fd, "wb");
-            if (f != nullptr) return f;
-            ::close(fd);
-        }
+        if (fd >= 0) return fd;
     }
-    return nullptr;
+    return -1;
 }
 
-// Writes the extracted content; false (and no file left behind) when it fails.
-bool writeTemporary(const std::string& path, const std::vector<unsigned char>& content) {
-    FILE* f = createFresh(path);
-    if (f == nullptr) {
+// Writes the extracted content straight from the decoder's buffer; false (and
+// no file left behind) when it fails.
+bool writeTemporary(const std::string& path, const sbx::EntryContent& content) {
+    int fd = createFresh(path);
+    if (fd < 0) {
         std::printf("can't write to file: %s\n", path.c_str());
         return false;
     }
-    bool ok =
-        content.empty() || std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    if (std::fclose(f) != 0) ok = false;
+    bool ok = files::writeAll(fd, content.data(), content.size());
+    if (::close(fd) != 0) ok = false;
     if (!ok) {
         std::printf("can't write to file: %s\n", path.c_str());
         ::unlink(path.c_str());
@@ -83,6 +109,7 @@ void destroyResourceContainers() {
     RuntimeState& s = runtimeState();
     destroyResourceContainer(s.resources[1]);
     destroyResourceContainer(s.resources[0]);
+    removeExtractionFolder();
 }
 
 namespace {
@@ -128,37 +155,73 @@ bool findCaseMatch(const char* path, const char* mode, std::string& newPath) {
     return true;
 }
 
+// Opens path for reading as a loader does: without waiting (a pipe with no writer
+// would hold the open for ever) and only when it is a regular file. The descriptor
+// keeps O_NONBLOCK, which a regular file ignores. -1 otherwise.
+int openRegular(const char* path, int flags) {
+    int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// A read mode ("r", "rb", "r+") as a stream on a regular file; null otherwise.
+FILE* openRegularStream(const char* path, const char* mode) {
+    int fd = openRegular(path, std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+// Opens path with open; when that gives none, the case search looks for the name
+// on disk in another letter case and open is tried once more there.
+template <class Handle, class Open>
+Handle openWithCaseSearch(const char* path, const char* mode, Handle none, Open open) {
+    Handle h = open(path);
+    if (h != none) return h;
+    std::string newPath;
+    if (!findCaseMatch(path, mode, newPath)) return none;
+    h = open(newPath.c_str());
+    std::printf("can open(\"%s\", \"%s\");\n", newPath.c_str(), mode);
+    return h;
+}
+
 }  // namespace
 
 FILE* fopen_case(const char* path, const char* mode) {
     if (std::strchr(mode, 'w') != nullptr) return std::fopen(path, mode);
-
-    if (mode[0] == 'r') {
-        // A read mode ("r", "r+") opens nothing that "rb" would not, so the
-        // exact name is tried once, in the mode asked for.
-        if (FILE* f = std::fopen(path, mode)) return f;
-    } else if (FILE* probe = std::fopen(path, "rb")) {
-        // Other modes (appending) would create a missing file: only a file that
-        // opens for reading is opened in them.
-        std::fclose(probe);
-        if (FILE* f = std::fopen(path, mode)) return f;
-    }
-    std::string newPath;
-    if (!findCaseMatch(path, mode, newPath)) return nullptr;
-    FILE* f = std::fopen(newPath.c_str(), mode);
-    std::printf("can open(\"%s\", \"%s\");\n", newPath.c_str(), mode);
-    return f;
+    // A read mode ("r", "r+") opens nothing that "rb" would not, so it opens
+    // directly; other modes (appending) would create a missing file, so they open
+    // only a file that opens for reading.
+    const bool reading = mode[0] == 'r';
+    return openWithCaseSearch<FILE*>(path, mode, nullptr, [&](const char* p) -> FILE* {
+        if (reading) return openRegularStream(p, mode);
+        int probe = openRegular(p, O_RDONLY);
+        if (probe < 0) return nullptr;
+        ::close(probe);
+        return std::fopen(p, mode);
+    });
 }
 
 int open_case(const char* path, int flags) {
-    const int how = O_RDONLY | flags;
-    int fd = ::open(path, how);
-    if (fd >= 0) return fd;
-    std::string newPath;
-    if (!findCaseMatch(path, "rb", newPath)) return -1;
-    fd = ::open(newPath.c_str(), how);
-    std::printf("can open(\"%s\", \"rb\");\n", newPath.c_str());
-    return fd;
+    return openWithCaseSearch(path, "rb", -1,
+                              [&](const char* p) { return ::open(p, O_RDONLY | flags); });
+}
+
+int open_regular_case(const char* path) {
+    return openWithCaseSearch(path, "rb", -1,
+                              [](const char* p) { return openRegular(p, O_RDONLY); });
+}
+
+bool isRegularFile(const RString& path) {
+    struct stat st;
+    return ::stat(path.c_text(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool resolve_resource(const RString& name, RString& path) {
@@ -213,7 +276,12 @@ bool resolve_resource(const RString& name, RString& path) {
             break;
     }
 
-    std::string temporary = "/tmp/sbx";
+    const std::string& folder = ensureExtractionFolder();
+    if (folder.empty()) {
+        std::printf("can't write to file: %s\n", found.storedName.c_str());
+        return false;
+    }
+    std::string temporary = folder + "/sbx";
     temporary += letter(found.position);
     temporary += letter(found.size);
     temporary += found.storedName;

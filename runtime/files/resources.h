@@ -34,7 +34,9 @@ void createResourceContainers();
 void destroyResourceContainers();
 
 // Opens path; for reading, a last component whose letter case differs from the
-// name on disk is found too. Prints the diagnostics of the case search.
+// name on disk is found too. Prints the diagnostics of the case search. For
+// reading (and appending) only a regular file opens, and the open never waits (a
+// pipe named like a sound file is refused, not waited on).
 FILE* fopen_case(const char* path, const char* mode);
 // Opens name for writing: fopen_case with "wb", then one plain retry; when both
 // fail it prints "can't write to file: NAME" and gives null.
@@ -46,6 +48,12 @@ inline FILE* fopen_case(const RString& path, const char* mode) {
 // search and the same lines. flags are added to O_RDONLY (O_CLOEXEC, O_NONBLOCK).
 // -1 when nothing opens.
 int open_case(const char* path, int flags);
+// The loaders' open as a file descriptor: fopen_case(path, "rb") without a stream,
+// a regular file only, never waiting. -1 when nothing opens.
+int open_regular_case(const char* path);
+// Whether path names a regular file (a symbolic link is followed), the only kind
+// the loaders open.
+bool isRegularFile(const RString& path);
 
 // Finds name as a plain file or as a container entry. Returns true when path can
 // be opened with fopen_case(path, "rb") to read the file asked for. An extracted

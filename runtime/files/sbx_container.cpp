@@ -94,17 +94,18 @@ bool nextEntry(FILE* f, const Trailer& t, DirectoryEntry& e, bool* ended = nullp
 }  // namespace
 
 bool safeEntryName(const std::string& name) {
-    if (name.empty()) return false;
-    if (name.find("..") != std::string::npos) return false;
+    // Without separators only the names "." and ".." themselves lead out of the
+    // extraction folder; "intro..wav" is an ordinary file name.
+    if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name) {
         if (c == '/' || c == '\\' || c < 32 || c == 127) return false;
     }
     return true;
 }
 
-bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigned char>& out,
-                     bool* damaged) {
-    out.clear();
+bool decodeEntry(const unsigned char* data, size_t size, EntryContent& out, bool* damaged) {
+    out.bytes_.reset();
+    out.size_ = 0;
     if (damaged != nullptr) *damaged = false;
     if (size < 4) return false;
     uint32_t u = static_cast<uint32_t>(le32(data));
@@ -114,14 +115,21 @@ bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigne
     // Decoded into a buffer of U bytes that is not cleared first: a damaged
     // container's large U then costs no more than the bytes really decoded.
     // One spare byte keeps the buffer non-empty for U = 0.
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<size_t>(u) + 1]);
+    out.bytes_.reset(new unsigned char[static_cast<size_t>(u) + 1]);
     lzo_uint produced = u;
-    int rc = lzo1x_decompress_safe(data + 4, static_cast<lzo_uint>(size - 4), buffer.get(),
+    int rc = lzo1x_decompress_safe(data + 4, static_cast<lzo_uint>(size - 4), out.bytes_.get(),
                                    &produced, nullptr);
-    if (produced > u) produced = u;
-    out.assign(buffer.get(), buffer.get() + produced);
+    out.size_ = produced > u ? u : produced;
     if (damaged != nullptr) *damaged = rc != LZO_E_OK;
     return true;
+}
+
+bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigned char>& out,
+                     bool* damaged) {
+    EntryContent content;
+    bool ok = decodeEntry(data, size, content, damaged);
+    out.assign(content.begin(), content.end());
+    return ok;
 }
 
 bool readDirectory(FILE* f, std::vector<DirectoryEntry>& entries, bool* negative) {
@@ -160,11 +168,13 @@ LookupResult findEntry(FILE* f, const std::string& wanted) {
     unsigned char head[4];
     if (!readExact(f, head, 4)) return r;
     if (static_cast<uint32_t>(le32(head)) > kMaxUncompressed) return r;
-    std::vector<unsigned char> block(static_cast<size_t>(e.size));
-    std::memcpy(block.data(), head, 4);
-    if (!readExact(f, block.data() + 4, block.size() - 4)) return r;
+    // Read into a buffer that is not cleared first: every byte of it is read.
+    const size_t blockSize = static_cast<size_t>(e.size);
+    std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
+    std::memcpy(block.get(), head, 4);
+    if (!readExact(f, block.get() + 4, blockSize - 4)) return r;
     bool damaged = false;
-    if (!decodeEntryData(block.data(), block.size(), r.content, &damaged)) return r;
+    if (!decodeEntry(block.get(), blockSize, r.content, &damaged)) return r;
     r.status = Status::Found;
     r.storedName = e.name;
     r.position = static_cast<uint32_t>(e.position);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,17 +40,33 @@ enum class Status {
     NotFound,           // directory unreadable or damaged, or no such entry
 };
 
-struct LookupResult {
-    Status status = Status::NotFound;
-    std::string storedName;              // the entry name as stored
-    uint32_t position = 0;               // P as an unsigned 32-bit number
-    uint32_t size = 0;                   // S as an unsigned 32-bit number
-    std::vector<unsigned char> content;  // the decoded bytes
-    bool damaged = false;                // the LZO stream ended in an error (content is partial)
+// Bytes of a decoded entry. The buffer is not cleared before the decoder fills
+// it, and the bytes are written out from where they were decoded, never copied.
+class EntryContent {
+  public:
+    const unsigned char* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const unsigned char* begin() const { return data(); }
+    const unsigned char* end() const { return data() + size_; }
+
+  private:
+    friend bool decodeEntry(const unsigned char*, size_t, EntryContent&, bool*);
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t size_ = 0;
 };
 
-// Whether an entry name may become part of a file name: not empty, and no "/",
-// "\", ".." or control byte.
+struct LookupResult {
+    Status status = Status::NotFound;
+    std::string storedName;  // the entry name as stored
+    uint32_t position = 0;   // P as an unsigned 32-bit number
+    uint32_t size = 0;       // S as an unsigned 32-bit number
+    EntryContent content;    // the decoded bytes
+    bool damaged = false;    // the LZO stream ended in an error (content is partial)
+};
+
+// Whether an entry name may become part of a file name: not empty, not "." or
+// "..", and no "/", "\" or control byte.
 bool safeEntryName(const std::string& name);
 
 // Looks up wanted (compared without regard to letter case) in the open container
@@ -64,6 +81,9 @@ bool readDirectory(FILE* file, std::vector<DirectoryEntry>& entries, bool* negat
 // the bytes the decompressor produced, even when the stream is damaged.
 // Returns false (and leaves out empty) when U passes kMaxUncompressed or the block
 // is shorter than 4 bytes.
+bool decodeEntry(const unsigned char* data, size_t size, EntryContent& out,
+                 bool* damaged = nullptr);
+// The same into a vector (a copy of the content, for tools and tests).
 bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigned char>& out,
                      bool* damaged = nullptr);
 

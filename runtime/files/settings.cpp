@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,13 +76,44 @@ void handleLine(const std::string& line, SettingsSection& current,
     current.entries.emplace_back(std::move(key), std::move(value));
 }
 
+// The longest line the reader takes whole, its CR included.
+constexpr size_t kLineBytes = files::kLinePieceBytes;
+
+// What PUTSETTING may store: only names and values that read back from the
+// saved file as they were given. A section name or key holding a blank or "="
+// would be cut there; a key starting with ";" or "[" would read as a comment or
+// a section; a value holding CR or LF would add lines, and one starting with a
+// blank or ending with a control byte would lose them; a line too long for the
+// reader would be read as two lines.
+bool sectionNameFits(const std::string& name) {
+    return name.find_first_of(" \t\r\n=") == std::string::npos && name.size() + 3 <= kLineBytes;
+}
+
+bool entryFits(const std::string& key, const std::string& value) {
+    if (key.find_first_of(" \t\r\n=") != std::string::npos || key[0] == ';' || key[0] == '[')
+        return false;
+    if (value.find_first_of("\r\n") != std::string::npos) return false;
+    if (!value.empty() && (isBlank(value.front()) || static_cast<unsigned char>(value.back()) < 32))
+        return false;
+    return key.size() + value.size() + 2 <= kLineBytes;
+}
+
+void appendSection(std::string& text, const SettingsSection& s) {
+    text += "[" + s.name + "]\r\n";
+    for (const auto& [key, value] : s.entries) text += key + "=" + value + "\r\n";
+}
+
 // Saves the store when it is changed and has a file name.
 void save() {
     if (!store.changed || store.fileName.empty()) return;
+    // Entries before any section header belong to the unnamed section, so it is
+    // written first: its header "[]" reads as nothing.
     std::string text;
     for (const SettingsSection& s : store.sections) {
-        text += "[" + s.name + "]\r\n";
-        for (const auto& [key, value] : s.entries) text += key + "=" + value + "\r\n";
+        if (s.name.empty()) appendSection(text, s);
+    }
+    for (const SettingsSection& s : store.sections) {
+        if (!s.name.empty()) appendSection(text, s);
     }
     files::writeWholeFile(store.fileName.c_str(), text);
 }
@@ -131,6 +163,11 @@ void PUTSETTING(const RString& section, const RString& key, const RString& value
     std::string sectionName = section.c_text();
     std::string keyName = key.c_text();
     std::string text = value.c_text();
+    if (!keyName.empty() && !(sectionNameFits(sectionName) && entryFits(keyName, text))) {
+        // Refused: the store and its file stay as they are.
+        std::printf("can't write to file: %s\n", store.fileName.c_str());
+        return;
+    }
     if (keyName.empty()) {
         SettingsSection* s = findSection(sectionName);
         if (s == nullptr) return;
@@ -157,6 +194,10 @@ void PUTSETTING(const RString& section, const RString& key, const RString& value
         entries.pop_back();
     }
     store.changed = true;
+}
+
+const std::vector<SettingsSection>& heldSettings() {
+    return store.sections;
 }
 
 void closeSettings() {

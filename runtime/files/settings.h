@@ -15,7 +15,10 @@ namespace korvane {
 void OPENSETTINGS(RString& file);
 // The value of the first matching key of the first matching section, or "NO_DATA".
 RString GETSETTING(const RString& section, const RString& key);
-// Sets, adds or removes an entry; an empty key removes the section.
+// Sets, adds or removes an entry; an empty key removes the section. A section
+// name, key or value that would not read back from the saved file as given (a
+// line break, a blank or "=" in a name, a line too long) is refused with "can't
+// write to file: NAME", and the store stays as it was.
 void PUTSETTING(const RString& section, const RString& key, const RString& value);
 
 // Program exit: saves the store if changed, then empties it.
@@ -26,6 +29,9 @@ struct SettingsSection {
     std::string name;
     std::vector<std::pair<std::string, std::string>> entries;
 };
+// The sections held in memory, in order.
+const std::vector<SettingsSection>& heldSettings();
+
 // Parses a settings text as OPENSETTINGS reads a file.
 std::vector<SettingsSection> parseSettings(const char* data, size_t size);
 

@@ -1,7 +1,9 @@
-// Whole small text files, read into memory and written back in one piece: the
-// settings store and the data files load and save this way.
+// Small files read and written in one piece: the settings store and the data
+// files load and save whole texts this way, and the header columns read the
+// start of each sound file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace korvane::files {
@@ -10,8 +12,20 @@ namespace korvane::files {
 // cannot be opened.
 bool readWholeFile(const char* path, std::string& data);
 
-// Replaces the file name with text (opened with openForWriting); a file that
-// cannot be opened or written whole is reported with "can't write to file: NAME".
-void writeWholeFile(const char* name, const std::string& text);
+// Replaces the file name with text, so that the old file stays whole until the
+// new one is: the text goes to a new file in the same folder, every write and
+// the close are checked, and only then is it renamed over the name (over the
+// file a symbolic link names, not over the link). A file that cannot be written
+// this way is reported with "can't write to file: NAME", and the old one is kept.
+bool writeWholeFile(const char* name, const std::string& text);
+
+// Writes all size bytes to the file descriptor (again after a partial write or
+// an interruption); false when the file takes no more (a full disk).
+bool writeAll(int fd, const void* data, size_t size);
+
+// Reads the first count bytes of the regular file at path (opened without
+// waiting, as the loaders open) into buffer. Gives how many arrived: fewer than
+// count only when the file ends sooner, -1 when it does not open as a regular file.
+long readFileStart(const char* path, unsigned char* buffer, size_t count);
 
 }  // namespace korvane::files

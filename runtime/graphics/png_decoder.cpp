@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "runtime/files/resources.h"
 #include "runtime/graphics/image_bitmap.h"
 
 namespace korvane {
@@ -100,7 +101,7 @@ bool readRows(const char* path, uint32_t& rowBytes, uint32_t& height, int& chann
 
 bool decodePng(RgbaBitmap& bitmap, const char* path, uint32_t key) {
     bitmap.clear();
-    g.file = std::fopen(path, "rb");
+    g.file = fopen_case(path, "rb");
     if (!g.file) return false;
     g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (!g.png) {

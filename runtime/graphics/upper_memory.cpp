@@ -28,6 +28,13 @@ constexpr ReservedRun kReservedRuns[] = {
     {0x5800, 32},   // 0x3600000
 };
 
+bool isReservedRun(uintptr_t page) {
+    for (const ReservedRun& run : kReservedRuns) {
+        if (run.firstPage == page) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void initUpperMemory() {
@@ -93,7 +100,9 @@ void UpperFree(void* pointer) {
     if (pointer == nullptr) return;
     const uintptr_t offset =
         reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(base);
-    if (base == nullptr || offset >= kUpperSize) {
+    // The reserved runs were never handed out: releasing one would hand the
+    // frame buffers out as ordinary blocks.
+    if (base == nullptr || offset >= kUpperSize || isReservedRun(offset / kUpperPageSize)) {
         std::fprintf(stderr, "UpperFree of not UpperMalloced mem: %p\n", pointer);
         return;
     }

@@ -23,7 +23,8 @@ void initUpperMemory();
 void* UpperMalloc(size_t size);
 // UpperMalloc, then the first size bytes set to 0.
 void* upperZeroAlloc(size_t size);
-// Releases the block starting at pointer. A null pointer does nothing.
+// Releases the block starting at pointer. A null pointer does nothing; the
+// reserved runs (the frame buffers among them) are never released.
 void UpperFree(void* pointer);
 // Size in bytes of the block starting at pointer (pages x 1024), or -1 outside upper memory.
 int32_t GetUpperSize(const void* pointer);

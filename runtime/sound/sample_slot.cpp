@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdio>
+
 #include "runtime/core/runtime_state.h"
+#include "runtime/files/resources.h"
 #include "runtime/sound/audio_output.h"
 
 namespace korvane {
@@ -22,8 +25,14 @@ void SampleSlot::release() {
 
 void SampleSlot::load(const char* path) {
     release();
-    SDL_RWops* stream = SDL_RWFromFile(path, "rb");
-    if (stream == nullptr) return;
+    // Opened as every loader opens: a regular file only, without waiting.
+    FILE* file = fopen_case(path, "rb");
+    if (file == nullptr) return;
+    SDL_RWops* stream = SDL_RWFromFP(file, 1);
+    if (stream == nullptr) {
+        std::fclose(file);
+        return;
+    }
     chunk = Mix_LoadWAV_RW(stream, 1);  // the loader closes the stream
 }
 

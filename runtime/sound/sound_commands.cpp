@@ -48,10 +48,13 @@ void LOADSAMPLE(const RString& name, double slot, double count) {
     SampleSlot* target = slotAt(commandSlot(slot));
     if (target == nullptr) return;
     RString path;
-    resolve_resource(name, path);
-    // A name that resolves to nothing is still handed to the loader, which then
-    // leaves the slot empty.
-    target->load(path.c_text());
+    // A name that resolves to nothing (a pipe or device named like a sound is
+    // not a file to load either) leaves the slot empty.
+    if (resolve_resource(name, path)) {
+        target->load(path.c_text());
+    } else {
+        target->release();
+    }
 }
 
 double PLAYSAMPLE(double slot, double pan, double volume) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,53 @@ TEST_F(HeaderScan, AnUnreadableFileKeepsEmptyColumns) {
     EXPECT_EQ(columnsOf("socket.wav"), (Columns{"", "", "", "", ""}));
     EXPECT_EQ(columnsOf("pipe.wav"), (Columns{"", "", "", "", ""}));
     EXPECT_EQ(columnsOf("readable.wav"), (Columns{"   0", "PCM unc.", "44100", "WAVE", " 2"}));
+}
+
+// A file whose status promises more than it holds (a kernel file: status size
+// 4,096, 23 readable bytes) keeps empty columns. The scan runs in a child, so a
+// read past the end that ended the program would show as a wrong exit.
+TEST_F(HeaderScan, AFileShorterThanItsStatusSizeKeepsEmptyColumns) {
+    std::string lying;
+    for (const char* candidate :
+         {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling",
+          "/sys/devices/system/cpu/online", "/sys/kernel/kexec_loaded"}) {
+        struct stat st;
+        std::ifstream in(candidate, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (::stat(candidate, &st) == 0 && st.st_size >= 48 && in && bytes.size() < 48) {
+            lying = candidate;
+            break;
+        }
+    }
+    if (lying.empty()) GTEST_SKIP() << "no kernel file that is shorter than its status size";
+    ASSERT_EQ(::symlink(lying.c_str(), "kernel.wav"), 0);
+    writeWav("readable.wav", 100, 1, 2, 44100);
+    refreshList();
+    auto scanAndTell = [] {
+        scanHeaders();
+        bool empty = columnsOf("kernel.wav") == Columns{"", "", "", "", ""};
+        bool read = columnsOf("readable.wav")[2] == "44100";
+        std::_Exit(empty && read ? 7 : 8);
+    };
+    EXPECT_EXIT(scanAndTell(), ::testing::ExitedWithCode(7), "");
+}
+
+// X on a pipe named like a sound does nothing: dd would wait for its writer for
+// ever. (Nothing is installed, so no message window waits for B either.)
+TEST_F(HeaderScan, APipeIsNeverInstalled) {
+    ASSERT_EQ(::mkfifo("pipe.wav", 0644), 0);
+    refreshList();
+    State& s = state();
+    s.selected = -1;
+    for (double i = s.dirCount; i < s.entryCount; ++i) {
+        if (text(s.entries(i)) == "pipe.wav") s.selected = i;
+    }
+    ASSERT_GE(s.selected, s.dirCount);
+    s.shellStatus = -12345;
+    ::alarm(20);  // a wait for the pipe's writer would end the test here
+    installSelected();
+    ::alarm(0);
+    EXPECT_EQ(s.shellStatus, -12345);  // no command ran
 }
 
 }  // namespace

@@ -177,12 +177,16 @@ TEST_F(Channels, ReadsAcrossTheReadAhead) {
     EXPECT_EQ(CHANNELEND(6), 1.0);
 }
 
-// A pipe that no one writes to is measured and found without waiting for a writer.
+// A pipe that no one writes to is measured and found without waiting for a
+// writer; a channel opens on it without waiting too, and finds it empty.
 TEST_F(Channels, WholeFileCommandsDoNotWaitOnAPipe) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
     ::alarm(20);  // a wait would end the test here
     EXPECT_EQ(FILESIZE(path("pipe").c_str()), 0.0);
     EXPECT_EQ(FILEEXISTS(path("pipe").c_str()), 1.0);
+    EXPECT_EQ(OPENCHANNEL(3, path("pipe").c_str(), 1), 1.0);
+    EXPECT_EQ(CHANNELEND(3), 1.0);
+    CLOSECHANNEL(3);
     ::alarm(0);
 }
 
@@ -228,6 +232,27 @@ TEST_F(Channels, WholeFileCommands) {
     EXPECT_EQ(REMOVEFILE(path("dir").c_str()), -1.0);  // not empty
     EXPECT_EQ(REMOVEFILE(path("dir/f").c_str()), 0.0);
     EXPECT_EQ(REMOVEFILE(path("dir").c_str()), 0.0);
+}
+
+// A copy onto the file itself, under its own name, through the case search or
+// through a link, leaves the only copy as it is.
+TEST_F(Channels, DuplicateOntoItselfKeepsTheFile) {
+    const std::string data(10000, 's');
+    filestest::writeFile(path("hero.sav"), data);
+    ASSERT_EQ(::symlink("hero.sav", path("link.sav").c_str()), 0);
+    struct Case {
+        std::string source, destination;
+    } cases[] = {
+        {path("hero.sav"), path("hero.sav")},
+        {path("HERO.SAV"), path("hero.sav")},
+        {path("link.sav"), path("hero.sav")},
+        {path("hero.sav"), path("link.sav")},
+    };
+    for (const Case& c : cases) {
+        captured([&] { DUPLICATEFILE(c.source.c_str(), c.destination.c_str()); });
+        EXPECT_EQ(filestest::readFile(path("hero.sav")), data)
+            << c.source << " onto " << c.destination;
+    }
 }
 
 TEST_F(Channels, DuplicateFailingMidwayRemovesTheDestination) {

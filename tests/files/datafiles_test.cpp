@@ -90,6 +90,71 @@ TEST_F(DataFiles, LongLinesAndTheLineLimit) {
     EXPECT_EQ(lines[2], "q");
 }
 
+// A line holding a line break would move every later line: it is refused and
+// the file stays as it was.
+TEST_F(DataFiles, LineBreaksInALineAreRefused) {
+    filestest::writeFile(path("d.dat").c_text(), "one\r\ntwo\r\nthree\r\n");
+    for (const char* text : {"x\ny", "x\r\ny", "x\ry", "\n"}) {
+        std::string out = captured([&] { WRITEDATALINE(path("d.dat"), 0, text); });
+        EXPECT_EQ(out, "can't write to file: " + std::string(path("d.dat").c_text()) + "\n");
+        EXPECT_STREQ(READDATALINE(path("d.dat"), 0).c_text(), "one");
+        closeDataFile();
+        EXPECT_EQ(filestest::readFile(path("d.dat").c_text()), "one\r\ntwo\r\nthree\r\n");
+    }
+}
+
+// The text a save of 200 long lines of one letter writes.
+std::string linesOf(char letter) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += std::string(500, letter) + "\r\n";
+    return text;
+}
+
+void writeLinesOf(const RString& file, char letter) {
+    for (int i = 0; i < 200; ++i) WRITEDATALINE(file, i, std::string(500, letter).c_str());
+}
+
+// On a full disk the old file stays whole, and the table that could not be
+// saved is kept: another file is read beside it, writes to another file are
+// refused, and the table is saved once the disk has room.
+TEST_F(DataFiles, FullDiskKeepsTheOldFileAndTheTable) {
+    filestest::writeFile(path("d.dat").c_text(), linesOf('A'));
+    filestest::writeFile(path("other.dat").c_text(), "elsewhere\r\n");
+    writeLinesOf(path("d.dat"), 'B');
+    {
+        filestest::FileSizeLimit full(50000);
+        std::string out = captured([&] {
+            EXPECT_STREQ(READDATALINE(path("other.dat"), 0).c_text(), "elsewhere");
+            WRITEDATALINE(path("other.dat"), 0, "lost");
+        });
+        EXPECT_NE(out.find("can't write to file: " + std::string(path("d.dat").c_text())),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(filestest::readFile(path("d.dat").c_text()), linesOf('A'));
+        EXPECT_EQ(std::string(READDATALINE(path("d.dat"), 199).c_text()), std::string(500, 'B'));
+    }
+    EXPECT_EQ(filestest::readFile(path("other.dat").c_text()), "elsewhere\r\n");
+    closeDataFile();
+    EXPECT_EQ(filestest::readFile(path("d.dat").c_text()), linesOf('B'));
+}
+
+TEST_F(DataFiles, KillDuringASaveKeepsAWholeFile) {
+    filestest::writeFile(path("d.dat").c_text(), linesOf('A'));
+    filestest::killWhileSaving(
+        [&] {
+            for (int i = 0;; ++i) {
+                writeLinesOf(path("d.dat"), i % 2 == 0 ? 'B' : 'A');
+                closeDataFile();
+            }
+        },
+        [&] {
+            std::string now = filestest::readFile(path("d.dat").c_text());
+            ASSERT_TRUE(now == linesOf('A') || now == linesOf('B'))
+                << now.size() << " bytes: " << now.substr(0, 40);
+        },
+        40);
+}
+
 TEST_F(DataFiles, UnwritableFileIsReported) {
     captured([&] { WRITEDATALINE(path("no/dir/x.dat"), 0, "v"); });
     std::string out = captured([] { closeDataFile(); });

@@ -1,13 +1,17 @@
 // A program on the runtime whose application does what its first argument says,
 // so the tests can watch fatal channel failures take the real end path and see
 // what the end path leaves on disk.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "runtime/files/channels.h"
 #include "runtime/files/datafiles.h"
+#include "runtime/files/resources.h"
 #include "runtime/files/settings.h"
 #include "runtime/files/shell.h"
 #include "runtime/program/spine.h"
@@ -76,6 +80,43 @@ void applicationMain() {
         std::printf("open.bin holds %lld bytes after shut-down\n",
                     ::stat("open.bin", &st) == 0 ? static_cast<long long>(st.st_size) : -1LL);
         std::fflush(stdout);
+    } else if (action == "fullclose" || action == "fullexit") {
+        // 2,000 bytes sit in the stream's buffer until the close writes them,
+        // onto a disk that takes 1,000.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        OPENCHANNEL(0, "full.bin", 0);
+        CHANWRITETEXT(0, std::string(2000, 'w').c_str());
+        say("written");
+        if (action == "fullclose") CLOSECHANNEL(0);
+        if (action == "fullexit") QUITPROGRAM();
+    } else if (action == "extract") {
+        // Looks the entry up again and again in the container given, and counts
+        // the extractions that do not hold the expected text.
+        const std::string container = testing::commandWord(COMMANDLINE().c_text(), 2);
+        const std::string entry = testing::commandWord(COMMANDLINE().c_text(), 3);
+        const std::string expected = testing::commandWord(COMMANDLINE().c_text(), 4);
+        const int times = std::atoi(testing::commandWord(COMMANDLINE().c_text(), 5).c_str());
+        USERESOURCES(container.c_str(), "");
+        int wrong = 0;
+        for (int i = 0; i < times; ++i) {
+            RString path;
+            std::string content;
+            if (resolve_resource(entry.c_str(), path)) {
+                if (FILE* f = std::fopen(path.c_text(), "rb")) {
+                    char buffer[4096];
+                    size_t n;
+                    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                        content.append(buffer, n);
+                    std::fclose(f);
+                }
+            }
+            if (content != std::string(3000, expected[0])) ++wrong;
+        }
+        std::printf("wrong %d of %d\n", wrong, times);
     } else if (action == "shell") {
         RString command = "echo from the shell";
         RUNSHELL(command, 1, v);

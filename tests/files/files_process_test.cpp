@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/files/files_test_support.h"
 #include "tests/support/run_process.h"
+#include "tools/sbxpack/sbx_writer.h"
 
 namespace korvane {
 namespace {
@@ -17,9 +20,10 @@ class FilesProcess : public filestest::FolderTest {
         program_ = path("probe.gpe");
         testing::installProgram(FILES_PROBE, program_);
     }
-    testing::ProcessResult run(const std::string& action) {
+    // device: the virtual console's folder, the test's own unless given.
+    testing::ProcessResult run(const std::string& action, const std::string& device = "") {
         testing::ProcessOptions options;
-        options.setEnv = testing::headlessEnv(folder_);
+        options.setEnv = testing::headlessEnv(device.empty() ? folder_ : device);
         options.setEnv["_"] = program_;
         options.workingDirectory = folder_;
         return testing::runProcess(program_, {action}, options);
@@ -70,6 +74,48 @@ TEST_F(FilesProcess, EndPathClosesChannelsAndSavesSettingsAndDataFiles) {
     EXPECT_EQ(filestest::readFile(folder_ + "/open.bin"), "kept");
     EXPECT_EQ(filestest::readFile(folder_ + "/game.ini"), "[New]\r\nk=v\r\n");
     EXPECT_EQ(filestest::readFile(folder_ + "/score.dat"), "\r\n\r\n\r\n\r\n\r\ntop\r\n");
+}
+
+// Bytes a channel still buffers when the disk is full: the close that fails to
+// write them ends the program like any failed channel write; at shut-down,
+// where the program already ends, the lost file is named.
+TEST_F(FilesProcess, ChannelBytesThatDoNotReachTheDiskAreNotLostSilently) {
+    testing::ProcessResult closed = run("fullclose");
+    expectEndPath(closed);
+    EXPECT_NE(closed.output.find("written\n"), std::string::npos) << closed.output;
+
+    testing::ProcessResult ended = run("fullexit");
+    size_t shutdown = ended.output.find("shutdown\n");
+    ASSERT_NE(shutdown, std::string::npos) << ended.output;
+    EXPECT_NE(ended.output.find("can't write to file: full.bin\n", shutdown), std::string::npos)
+        << ended.output;
+}
+
+// Two programs extract entries of the same name from two containers at once;
+// each reads its own container's bytes every time.
+TEST_F(FilesProcess, ProgramsExtractingAtOnceReadTheirOwnEntries) {
+    const std::string container[2] = {path("a.sbx"), path("b.sbx")};
+    const char letter[2] = {'a', 'b'};
+    for (int k = 0; k < 2; ++k) {
+        // The same length and the same kind of bytes: the same position and size
+        // in both containers, and so the same extraction name.
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(sbx::buildContainer(
+            {{"same.txt", filestest::bytesOf(std::string(3000, letter[k]))}}, false, 0, bytes));
+        filestest::writeFile(container[k], bytes);
+    }
+    testing::ProcessResult result[2];
+    {
+        std::thread other([&] {
+            result[1] = run("extract " + container[1] + " same.txt b 1000", path("other"));
+        });
+        result[0] = run("extract " + container[0] + " same.txt a 1000");
+        other.join();
+    }
+    for (const testing::ProcessResult& r : result) {
+        EXPECT_NE(r.output.find("wrong 0 of 1000\n"), std::string::npos)
+            << r.output.substr(r.output.rfind("wrong"));
+    }
 }
 
 TEST_F(FilesProcess, ShellRunsBesideTheRuntime) {

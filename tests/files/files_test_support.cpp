@@ -3,8 +3,12 @@
 #include "runtime/program/spine.h"
 #include "tests/support/run_process.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,43 @@ std::string makeFolder() {
     std::string made = testing::makeTempFolder("files");
     if (made.empty()) std::abort();
     return std::filesystem::canonical(made).string();
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler_);
+}
+
+void killWhileSaving(const std::function<void()>& save, const std::function<void()>& check,
+                     int rounds) {
+    std::srand(static_cast<unsigned>(::getpid()));
+    for (int round = 0; round < rounds; ++round) {
+        std::fflush(nullptr);
+        pid_t child = ::fork();
+        if (child < 0) std::abort();
+        if (child == 0) {
+            // Quiet: the child's messages would only repeat.
+            std::freopen("/dev/null", "w", stdout);
+            save();
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(2000 + std::rand() % 20000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        check();
+    }
 }
 
 void FolderTest::SetUp() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,25 @@ struct RawEntry {
 // Appends the directory (entries, then the end mark) and the trailer with D.
 void putDirectoryAndTrailer(Bytes& out, const std::vector<RawEntry>& entries, int32_t d,
                             const char* magic = "sbX");
+
+// A full disk without root: while it lives, no file of this process grows past
+// bytes (writes beyond fail with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    unsigned long previous_;
+    void (*previousHandler_)(int);
+};
+
+// Runs save (which saves over and over and never returns) in a child process,
+// kills the child at a moment of chance, then calls check; rounds times.
+void killWhileSaving(const std::function<void()>& save, const std::function<void()>& check,
+                     int rounds);
 
 // Runs stdout capture around f and returns what it printed.
 template <class F>

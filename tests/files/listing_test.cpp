@@ -2,6 +2,7 @@
 #include "runtime/files/listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,23 @@ TEST_F(ListFiles, EmptyPatternListsOnlyDirectories) {
     TextArray names;
     EXPECT_EQ(LISTFILES("", names), 65536.0 * 2);
     EXPECT_EQ(names.size(0), 2);
+}
+
+// The count packs files + 65536 x folders: with 65,540 matching files the list
+// stops at 65,535 so the packed count still says how many of each it holds.
+TEST_F(ListFiles, CountsNeverCarryFilesIntoFolders) {
+    for (int i = 0; i < 65540; ++i) {
+        int fd = ::open(("f" + std::to_string(i) + ".wav").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0) << i;
+        ::close(fd);
+    }
+    TextArray names;
+    double n = LISTFILES("*.wav", names);
+    EXPECT_EQ(n, 65535 + 65536.0 * 2);  // "." and ".."
+    ASSERT_EQ(names.size(0), 65537);
+    EXPECT_EQ(std::string(names.element(0).c_text()) + "|" + names.element(1).c_text(),
+              names.element(0).c_text()[1] == '.' ? "..|." : ".|..");
+    for (int32_t i = 2; i < 65537; ++i) ASSERT_EQ(names.element(i).c_text()[0], 'f') << i;
 }
 
 TEST_F(ListFiles, UnreadableDirectoryGivesAnEmptyArray) {

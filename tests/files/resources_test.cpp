@@ -35,6 +35,19 @@ class FilesFolder : public filestest::InFolderTest {
     static std::string unique(const std::string& stem, const std::string& extension) {
         return stem + std::to_string(::getpid()) + extension;
     }
+
+    // The folder of an extracted file, and the file's own name.
+    static std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+    static std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+    // The path an entry of the container bytes is extracted to in the extraction
+    // folder: "sbx", letter(P), letter(S), the name as stored.
+    static std::string extractedName(const Bytes& container, const std::string& name) {
+        sbx::LookupResult r = sbx::findEntryInMemory(container.data(), container.size(), name);
+        EXPECT_EQ(r.status, sbx::Status::Found);
+        return std::string("sbx") + static_cast<char>('A' + r.position % 26) +
+               static_cast<char>('A' + r.size % 26) + name;
+    }
 };
 
 // ---------------------------------------------------------------- fopen_case
@@ -110,6 +123,29 @@ TEST_F(FopenCase, FailuresExplainThemselves) {
     }
 }
 
+// The loaders' open takes only a regular file, and never waits: a pipe with no
+// writer, a folder and a device are not files to load.
+TEST_F(FopenCase, ReadingOpensOnlyARegularFileWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("pipe.wav", 0644), 0);
+    ASSERT_EQ(::mkdir("folder.wav", 0755), 0);
+    ::alarm(20);  // a wait for the pipe's writer would end the test here
+    for (const char* name : {"pipe.wav", "folder.wav", "/dev/null"}) {
+        for (const char* mode : {"rb", "r+b", "ab"}) {
+            FILE* f = nullptr;
+            captured([&] { f = fopen_case(name, mode); });
+            EXPECT_EQ(f, nullptr) << name << " " << mode;
+            if (f != nullptr) std::fclose(f);
+        }
+        captured([&] { EXPECT_LT(open_regular_case(name), 0) << name; });
+        EXPECT_FALSE(isRegularFile(name)) << name;
+    }
+    RString path;
+    captured([&] { EXPECT_FALSE(resolve_resource("pipe.wav", path)); });
+    ::alarm(0);
+    filestest::writeFile("plain.wav", "x");
+    EXPECT_TRUE(isRegularFile("plain.wav"));
+}
+
 TEST_F(FopenCase, WritingCreatesExactlyTheNameGiven) {
     filestest::writeFile("NEW.TXT", "old");
     FILE* f = nullptr;
@@ -180,15 +216,22 @@ TEST_F(ResolveResource, EntryIsExtractedUnderItsLettersAndDeletedByTheNextLookup
     bool found = false;
     captured([&] { found = resolve_resource("grafica/font.png", path); });
     ASSERT_TRUE(found);
-    EXPECT_STREQ(path.c_text(), "/tmp/sbxBEFONT.PNG");
-    EXPECT_EQ(filestest::readFile("/tmp/sbxBEFONT.PNG"), content);
+    // The process's own folder under /tmp, no one else's to read or write.
+    const std::string extracted = path.c_text();
+    EXPECT_EQ(extracted.substr(0, 13), "/tmp/korvane-");
+    EXPECT_EQ(nameOf(extracted), "sbxBEFONT.PNG");
+    struct stat st;
+    ASSERT_EQ(::stat(folderOf(extracted).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(filestest::readFile(extracted), content);
     FILE* f = fopen_case(path, "rb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
 
     RString other;
     captured([&] { resolve_resource("nothing.here", other); });
-    EXPECT_FALSE(filestest::exists("/tmp/sbxBEFONT.PNG"));
+    EXPECT_FALSE(filestest::exists(extracted));
 }
 
 TEST_F(ResolveResource, OnlyTheLastComponentIsComparedWithoutCase) {
@@ -200,8 +243,8 @@ TEST_F(ResolveResource, OnlyTheLastComponentIsComparedWithoutCase) {
     RString path;
     std::string out = captured([&] { EXPECT_TRUE(resolve_resource(asked.c_str(), path)); });
     std::string temporary = path.c_text();
-    EXPECT_EQ(temporary.substr(0, 8), "/tmp/sbx");
-    EXPECT_EQ(temporary.substr(10), stored);  // the name as stored
+    EXPECT_EQ(nameOf(temporary).substr(0, 3), "sbx");
+    EXPECT_EQ(nameOf(temporary).substr(5), stored);  // the name as stored
     EXPECT_EQ(filestest::readFile(temporary), content);
     // The plain-file search came first and said so.
     EXPECT_EQ(out.find("fopen(\"" + asked + "\", \"rb\") failed. Mode is rb\n"), 0u) << out;
@@ -331,7 +374,7 @@ TEST_F(ResolveResource, DamagedContainersAreNotFoundWithoutHugeAllocations) {
 
 TEST_F(ResolveResource, UnsafeEntryNamesAreNotInTheContainer) {
     std::string tail = std::to_string(::getpid());
-    for (std::string name : {"a..b" + tail, "ctl\x01" + tail, "tab\t" + tail}) {
+    for (std::string name : {"ctl\x01" + tail, "tab\t" + tail}) {
         Bytes file;
         filestest::put32(file, 4);
         Bytes s = filestest::literalStream("evil");
@@ -343,6 +386,28 @@ TEST_F(ResolveResource, UnsafeEntryNamesAreNotInTheContainer) {
         RString path;
         std::string out = captured([&] { EXPECT_FALSE(resolve_resource(name.c_str(), path)); });
         EXPECT_NE(out.find("can't open(3): "), std::string::npos) << out;
+    }
+}
+
+// Without separators a name cannot leave the extraction folder, so two dots
+// inside one are ordinary; only the names "." and ".." themselves are refused.
+TEST_F(ResolveResource, TwoDotsInsideANameAreAnOrdinaryName) {
+    std::string name = unique("intro..", ".wav");
+    Bytes file;
+    filestest::put32(file, 6);
+    Bytes stream = filestest::literalStream("jingle");
+    file.insert(file.end(), stream.begin(), stream.end());
+    int32_t d = static_cast<int32_t>(file.size());
+    filestest::putDirectoryAndTrailer(file, {{".", 0, d}, {"..", 0, d}, {name, 0, d}}, d);
+    filestest::writeFile("res.sbx", file);
+    USERESOURCES("res.sbx", "");
+    RString path;
+    captured([&] { ASSERT_TRUE(resolve_resource(name.c_str(), path)); });
+    EXPECT_EQ(filestest::readFile(path.c_text()), "jingle");
+    for (const char* refused : {".", ".."}) {
+        EXPECT_EQ(sbx::findEntryInMemory(file.data(), file.size(), refused).status,
+                  sbx::Status::NotFound)
+            << refused;
     }
 }
 
@@ -365,23 +430,22 @@ TEST_F(ResolveResource, DamagedStreamGivesTheBytesDecodedBeforeTheError) {
     EXPECT_EQ(content.substr(0, got.size()), got);
 }
 
+// The extraction folder is the process's own; even a link planted inside it is
+// replaced, never followed.
 TEST_F(ResolveResource, PlantedLinkIsReplacedNotFollowed) {
     std::string name = unique("LINKED", ".DAT");
     packContainer("res.sbx", {input(name, "fresh content")});
-    // The temporary name: /tmp/sbx, letter(P), letter(S), the name.
-    Bytes probe;
-    sbx::buildContainer({input(name, "fresh content")}, false, 0, probe);
-    sbx::LookupResult r = sbx::findEntryInMemory(probe.data(), probe.size(), name);
-    ASSERT_EQ(r.status, sbx::Status::Found);
-    std::string temporary = std::string("/tmp/sbx") + static_cast<char>('A' + r.position % 26) +
-                            static_cast<char>('A' + r.size % 26) + name;
+    USERESOURCES("res.sbx", "");
+    RString path;
+    captured([&] { ASSERT_TRUE(resolve_resource(name.c_str(), path)); });
+    const std::string temporary = path.c_text();
+    EXPECT_EQ(nameOf(temporary),
+              extractedName(filestest::bytesOf(filestest::readFile("res.sbx")), name));
     std::string victim = folder_ + "/victim";
     filestest::writeFile(victim, "precious");
     ::unlink(temporary.c_str());
     ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
 
-    USERESOURCES("res.sbx", "");
-    RString path;
     captured([&] { ASSERT_TRUE(resolve_resource(name.c_str(), path)); });
     EXPECT_EQ(std::string(path.c_text()), temporary);
     EXPECT_EQ(filestest::readFile(victim), "precious");
@@ -393,15 +457,13 @@ TEST_F(ResolveResource, PlantedLinkIsReplacedNotFollowed) {
 
 TEST_F(ResolveResource, UnwritableTemporaryFileIsNotFound) {
     std::string name = unique("BLOCKED", ".DAT");
-    Bytes probe;
-    sbx::buildContainer({input(name, "x")}, false, 0, probe);
-    filestest::writeFile("res.sbx", probe);
-    sbx::LookupResult r = sbx::findEntryInMemory(probe.data(), probe.size(), name);
-    std::string temporary = std::string("/tmp/sbx") + static_cast<char>('A' + r.position % 26) +
-                            static_cast<char>('A' + r.size % 26) + name;
-    ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);  // a folder stands in the way
+    packContainer("res.sbx", {input(name, "x")});
     USERESOURCES("res.sbx", "");
     RString path;
+    captured([&] { ASSERT_TRUE(resolve_resource(name.c_str(), path)); });
+    const std::string temporary = path.c_text();
+    ::unlink(temporary.c_str());
+    ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);  // a folder stands in the way
     bool found = true;
     std::string out = captured([&] { found = resolve_resource(name.c_str(), path); });
     ::rmdir(temporary.c_str());
@@ -421,6 +483,7 @@ TEST_F(ResolveResource, ShutDownDeletesTheLastTemporaryFile) {
     EXPECT_EQ(runtimeState().resources[0], nullptr);
     EXPECT_EQ(runtimeState().resources[1], nullptr);
     EXPECT_FALSE(filestest::exists(path.c_text()));
+    EXPECT_FALSE(filestest::exists(folderOf(path.c_text())));
     destroyResourceContainers();  // a second shut-down finds nothing to release
 }
 

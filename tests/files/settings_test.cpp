@@ -2,6 +2,7 @@
 #include "runtime/files/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -137,6 +138,127 @@ TEST_F(Settings, UnwritableFileIsReported) {
     EXPECT_EQ(out, "can't write to file: " + path("no/such/dir/s.ini") + "\n");
 }
 
+// Names and values that would not read back as given are refused: the store
+// and its file stay as they were, and the refusal is reported.
+TEST_F(Settings, ValuesThatCannotReadBackAreRefused) {
+    const std::string before = "[User]\r\nname=ann\r\n";
+    filestest::writeFile(path("s.ini"), before);
+    struct Case {
+        std::string section, key, value;
+    } cases[] = {
+        {"User", "name", "x\r\nAdmin=1\r\n[Admin]\r\nlevel=99"},  // lines of its own
+        {"User", "name", "x\nlevel=99"},
+        {"User", "name", "x\rlevel"},
+        {"User", "my key", "1"},  // read back as "my"
+        {"User", "a=b", "1"},
+        {"User", ";k", "1"},  // a comment
+        {"User", "[k", "1"},  // a section header
+        {"User", "k", " lead"},
+        {"User", "k", "trail\x01"},
+        {"User", "k", std::string(1022, 'v')},  // with "k=" and CR, longer than a line
+        {"Use r", "k", "1"},
+        {"U=", "k", "1"},
+        {"Admin\r\n[x", "k", "1"},
+    };
+    for (const Case& c : cases) {
+        open(path("s.ini"));
+        std::string out =
+            captured([&] { PUTSETTING(c.section.c_str(), c.key.c_str(), c.value.c_str()); });
+        EXPECT_EQ(out, "can't write to file: " + path("s.ini") + "\n") << c.key;
+        EXPECT_STREQ(GETSETTING("User", "name").c_text(), "ann") << c.key;
+        EXPECT_STREQ(GETSETTING(c.section.c_str(), c.key.c_str()).c_text(),
+                     c.key == "name" ? "ann" : "NO_DATA")
+            << c.key;
+        closeSettings();
+        EXPECT_EQ(filestest::readFile(path("s.ini")), before) << c.key;
+    }
+    // What does read back is kept: inner blanks, the longest line, "]" in a name.
+    open(path("s.ini"));
+    PUTSETTING("User", "k", "a b\t c ");
+    PUTSETTING("User", "L", std::string(1021, 'v').c_str());
+    PUTSETTING("a]", "k", "1");
+    closeSettings();
+    open(path("s.ini"));
+    EXPECT_STREQ(GETSETTING("User", "k").c_text(), "a b\t c ");
+    EXPECT_EQ(std::string(GETSETTING("User", "L").c_text()), std::string(1021, 'v'));
+    EXPECT_STREQ(GETSETTING("a]", "k").c_text(), "1");
+}
+
+// The unnamed section (entries before any header) is saved first, where its
+// entries read back into it.
+TEST_F(Settings, UnnamedSectionAddedLastReadsBackIntoItself) {
+    filestest::writeFile(path("s.ini"), "[Video]\nWidth=320\n");
+    open(path("s.ini"));
+    PUTSETTING("", "top", "1");
+    closeSettings();
+    open(path("s.ini"));
+    EXPECT_STREQ(GETSETTING("", "top").c_text(), "1");
+    EXPECT_STREQ(GETSETTING("Video", "top").c_text(), "NO_DATA");
+}
+
+// The text a save of sixty long entries of one letter writes.
+std::string settingsOf(char letter) {
+    std::string text = "[S]\r\n";
+    for (int i = 0; i < 60; ++i)
+        text += "k" + std::to_string(i) + "=" + std::string(1000, letter) + "\r\n";
+    return text;
+}
+
+void putSettingsOf(char letter) {
+    for (int i = 0; i < 60; ++i) {
+        PUTSETTING("S", ("k" + std::to_string(i)).c_str(), std::string(1000, letter).c_str());
+    }
+}
+
+TEST_F(Settings, FullDiskKeepsTheOldFileWhole) {
+    // A 4,096-byte settings file, and a save that needs more than the disk has.
+    std::string before = "[Game]\r\nLast=";
+    before += std::string(4096 - before.size() - 2, 'x') + "\r\n";
+    filestest::writeFile(path("s.ini"), before);
+    open(path("s.ini"));
+    putSettingsOf('A');
+    std::string out;
+    {
+        filestest::FileSizeLimit full(6000);
+        out = captured([] { closeSettings(); });
+    }
+    EXPECT_EQ(out, "can't write to file: " + path("s.ini") + "\n");
+    EXPECT_EQ(filestest::readFile(path("s.ini")), before);
+}
+
+TEST_F(Settings, KillDuringASaveKeepsAWholeFile) {
+    filestest::writeFile(path("s.ini"), settingsOf('A'));
+    filestest::killWhileSaving(
+        [&] {
+            for (int i = 0;; ++i) {
+                open(path("s.ini"));
+                putSettingsOf(i % 2 == 0 ? 'B' : 'A');
+                closeSettings();
+            }
+        },
+        [&] {
+            std::string now = filestest::readFile(path("s.ini"));
+            ASSERT_TRUE(now == settingsOf('A') || now == settingsOf('B'))
+                << now.size() << " bytes: " << now.substr(0, 40);
+        },
+        40);
+}
+
+// A settings file reached through a symbolic link is saved into the file the
+// link names; the link stays a link.
+TEST_F(Settings, SaveThroughALinkWritesItsTarget) {
+    ::mkdir(path("real").c_str(), 0755);
+    filestest::writeFile(path("real/s.ini"), "[A]\r\na=1\r\n");
+    ASSERT_EQ(::symlink("real/s.ini", path("link.ini").c_str()), 0);
+    open(path("link.ini"));
+    PUTSETTING("A", "a", "2");
+    closeSettings();
+    struct stat st;
+    ASSERT_EQ(::lstat(path("link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(filestest::readFile(path("real/s.ini")), "[A]\r\na=2\r\n");
+}
+
 TEST_F(Settings, FileFromTheContainerIsSavedUnderTheGivenName) {
     std::string name = "cfg" + std::to_string(::getpid()) + ".ini";
     std::vector<unsigned char> bytes;
@@ -149,7 +271,9 @@ TEST_F(Settings, FileFromTheContainerIsSavedUnderTheGivenName) {
     ASSERT_EQ(::chdir(folder_.c_str()), 0);
     RString file = name.c_str();
     captured([&] { OPENSETTINGS(file); });
-    EXPECT_EQ(std::string(file.c_text()).substr(0, 8), "/tmp/sbx");  // the resolved path
+    // The resolved path: the extraction under /tmp.
+    EXPECT_EQ(std::string(file.c_text()).substr(0, 5), "/tmp/");
+    EXPECT_NE(std::string(file.c_text()).find("/sbx"), std::string::npos);
     EXPECT_STREQ(GETSETTING("s", "k").c_text(), "packed");
     PUTSETTING("S", "k", "changed");
     closeSettings();

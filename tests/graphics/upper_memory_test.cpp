@@ -114,6 +114,27 @@ TEST_F(UpperMemoryTest, MisuseIsReportedOnStandardError) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// Freeing a reserved run (the front frame buffer, say) is misuse: it is
+// reported and the run stays, so no later block lands in a frame buffer.
+TEST_F(UpperMemoryTest, ReservedRunsAreNeverReleased) {
+    for (const ReservedRun& r : kReserved) {
+        for (size_t into : {size_t{0}, size_t{10}}) {
+            ::testing::internal::CaptureStderr();
+            UpperFree(base + static_cast<size_t>(r.first) * 1024 + into);
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.rfind("UpperFree of not UpperMalloced mem: ", 0), 0u) << err;
+            EXPECT_EQ(upperPageEntry(r.first), r.pages) << "run at " << r.first;
+        }
+    }
+    std::vector<void*> blocks;
+    ::testing::internal::CaptureStdout();
+    while (void* p = UpperMalloc(150 * 1024)) blocks.push_back(p);
+    ::testing::internal::GetCapturedStdout();
+    for (void* p : blocks) {
+        for (const ReservedRun& r : kReserved) EXPECT_NE(pageOf(p), r.first);
+    }
+}
+
 TEST_F(UpperMemoryTest, ZeroAllocClearsTheBlock) {
     auto* a = static_cast<uint8_t*>(UpperMalloc(3000));
     for (int i = 0; i < 3000; ++i) a[i] = 0xAB;

@@ -29,8 +29,8 @@ const char kUsage[] =
     "Entry names: the runtime looks a file up by the last part of the name it is\n"
     "given (\"grafica/FA_bianco.png\" finds the entry \"FA_bianco.png\"), without\n"
     "regard to letter case, so an entry is stored under FILE's base name. Write\n"
-    "NAME=FILE to store FILE under another name; NAME may not hold '/', '\\', '..'\n"
-    "or control bytes. An argument that names an existing file is always taken\n"
+    "NAME=FILE to store FILE under another name; NAME may not hold '/', '\\' or\n"
+    "control bytes, nor be '.' or '..'. An argument that names an existing file is always taken\n"
     "as a file, even when it holds '='. Two entries whose names differ only in\n"
     "letter case are refused, since only the first could ever be found.\n";
 

@@ -27,7 +27,8 @@ bool validEntryName(const std::string& name, std::string* why) {
     if (name.empty()) return fail(why, "empty entry name");
     if (name.size() > 255) return fail(why, "entry name longer than 255 bytes: " + name);
     if (!safeEntryName(name)) {
-        return fail(why, "entry name may not hold '/', '\\', '..' or control bytes: " + name);
+        return fail(
+            why, "entry name may not hold '/', '\\' or control bytes, nor be '.' or '..': " + name);
     }
     return true;
 }

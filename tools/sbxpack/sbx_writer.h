@@ -16,8 +16,8 @@ struct InputFile {
     std::vector<unsigned char> content;
 };
 
-// An entry name the runtime can find: 1 to 255 bytes, no "/", "\", ".." or
-// control byte. Lookups ignore letter case.
+// An entry name the runtime can find: 1 to 255 bytes, not "." or "..", no "/",
+// "\" or control byte. Lookups ignore letter case.
 bool validEntryName(const std::string& name, std::string* why = nullptr);
 
 // Compresses one file's content into an entry data block: U, then the LZO1X stream.
