@@ -157,6 +157,7 @@ void CAPTURESPRITE(double slot, double x, double y, double width, double height)
     const Slot s = spriteSlot(slot);
     if (!s) return;
     const int32_t x0 = toInt32(x), y0 = toInt32(y), w = toInt32(width), h = toInt32(height);
+    releaseSpriteTextures(*s.engine, s.index);  // the slot's texture showed the old picture
     captureImage(s.image(), x0, y0, addClamped(x0, w), addClamped(y0, h),
                  s.engine->spriteKeyColour);
     s.engine->spriteTextureWidth[s.index] = s.engine->spriteWidth[s.index] = w;

@@ -13,6 +13,7 @@
 #include "runtime/graphics/image.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/sprite_textures.h"
+#include "runtime/graphics/sprites.h"
 #include "tests/graphics2d/graphics_fixture.h"
 
 namespace korvane {
@@ -212,6 +213,17 @@ TEST_F(PolygonTest, SlotTextureIsMadeOnceAndRemadeAfterRelease) {
     EXPECT_EQ(e.spriteTextureNames[kSlot][0], 0u);
     EXPECT_FALSE(glIsTexture(name));
     loadSlot(kSlot, 1, 1, {blue});  // a reload: the next polygon shows the new picture
+    quad(kSlot, 0, 0, 4, 4, 1, 1, 0xFFFFFF);
+    expectOnly(0, 0, 4, 4, blue.pixel());
+}
+
+TEST_F(PolygonTest, CapturingIntoASlotRemakesItsTexture) {
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    loadSlot(kSlot, 1, 1, {red});
+    quad(kSlot, 0, 0, 4, 4, 1, 1, 0xFFFFFF);
+    FILLRECT(100, 100, 110, 110, blue.value());
+    CAPTURESPRITE(kSlot, 100, 100, 1, 1);
+    fillBack(kBackground);
     quad(kSlot, 0, 0, 4, 4, 1, 1, 0xFFFFFF);
     expectOnly(0, 0, 4, 4, blue.pixel());
 }
