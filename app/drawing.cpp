@@ -1,8 +1,8 @@
 // The character grid, frames, windows, messages and the main screen's frame.
 #include "app/wakejingle.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
+#include "runtime/program/frame_presentation.h"
 
 namespace wakejingle {
 

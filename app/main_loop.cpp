@@ -1,10 +1,10 @@
 // Set-up, one pass of the main loop, and the whole run.
 #include "app/wakejingle.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/files/listing.h"
 #include "runtime/files/resources.h"
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_commands.h"
+#include "runtime/program/frame_presentation.h"
 
 namespace wakejingle {
 

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "app/wakejingle.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/program/spine.h"
 #include "runtime/files/listing.h"
+#include "runtime/program/frame_presentation.h"
+#include "runtime/program/spine.h"
 
 namespace korvane {
 // The benchmarks drive the application's routines themselves.

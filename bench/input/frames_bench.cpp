@@ -11,9 +11,9 @@
 #include <cstdio>
 
 #include "bench/input/headless_runtime.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/input/input_commands.h"
+#include "runtime/program/frame_presentation.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <chrono>
 
 #include "bench/input/headless_runtime.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/input/input_commands.h"
+#include "runtime/program/frame_presentation.h"
 
 namespace {
 

@@ -7,9 +7,7 @@
 #include <string>
 
 #include "platform/vconsole/script.h"
-#include "runtime/program/frame_presentation.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/program/text_prompt.h"
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/image.h"
@@ -17,6 +15,8 @@
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_commands.h"
 #include "runtime/input/input_device.h"
+#include "runtime/program/frame_presentation.h"
+#include "runtime/program/text_prompt.h"
 #include "tests/graphics2d/graphics_fixture.h"
 #include "tests/input/held_buttons.h"
 

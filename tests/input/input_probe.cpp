@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/program/frame_presentation.h"
-#include "runtime/program/spine.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_commands.h"
+#include "runtime/program/frame_presentation.h"
+#include "runtime/program/spine.h"
 #include "tests/support/command_words.h"
 
 namespace korvane {

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at = end + 1;
     }
     std::string lines[korvane::kDataLines];
-    for (int i = 0; i < korvane::kDataLines; ++i) lines[i] = korvane::READDATALINE(name, i).c_text();
+    for (int i = 0; i < korvane::kDataLines; ++i)
+        lines[i] = korvane::READDATALINE(name, i).c_text();
     korvane::closeDataFile();
     for (int i = 0; i < korvane::kDataLines; ++i) {
         if (lines[i] != korvane::READDATALINE(name, i).c_text()) __builtin_trap();
