@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved_runs.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/builtin_font.h"
 #include "runtime/graphics/engine.h"
@@ -258,15 +259,5 @@ int main(int argc, char** argv) {
         std::printf("%d frames of %d glyphs each side\n", frames, korvane::kGlyphsPerFrame);
         return 0;
     }
-    // Interleaved, repeated runs unless the command line chooses otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (argc == 1) args.insert(args.end(), {interleave, repetitions, aggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvane::bench::runInterleaved(argc, argv);
 }

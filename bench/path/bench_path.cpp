@@ -30,6 +30,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/interleaved_runs.h"
 #include "runtime/core/rarray.h"
 #include "runtime/path/gridpath.h"
 #include "runtime/program/spine.h"
@@ -278,15 +279,5 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    // Interleaved, repeated runs unless the command line chooses otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (argc == 1) args.insert(args.end(), {interleave, repetitions, aggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvane::bench::runInterleaved(argc, argv);
 }
