@@ -17,7 +17,36 @@
 namespace korvane {
 namespace {
 
-__extension__ typedef __int128 Wide;
+// floor((2 db i + da - 1) / (2 da)) for 0 <= i <= da and 0 <= db <= da, which can need
+// 67 bits in the dividend while the quotient fits 34. The 32-bit console has no 128-bit
+// type, so a dividend past 63 bits is taken as two 64-bit halves by long division.
+int64_t minorSteps(int64_t da, int64_t db, int64_t i) {
+    constexpr int64_t kHalf = int64_t{1} << 31;
+    if (db < kHalf && i < kHalf) return (2 * db * i + da - 1) / (2 * da);
+    // 2 db i as hi:lo from 32-bit pieces, then + da - 1.
+    const uint64_t x = static_cast<uint64_t>(db), y = static_cast<uint64_t>(i);
+    const uint64_t xl = x & 0xFFFFFFFFu, xh = x >> 32, yl = y & 0xFFFFFFFFu, yh = y >> 32;
+    const uint64_t ll = xl * yl, mid = xh * yl + xl * yh;  // each piece below 2^64
+    uint64_t lo = ll + (mid << 32);
+    uint64_t hi = xh * yh + (mid >> 32) + (lo < ll ? 1 : 0);
+    hi = hi << 1 | lo >> 63;
+    lo <<= 1;
+    const uint64_t add = static_cast<uint64_t>(da - 1);
+    lo += add;
+    hi += lo < add ? 1 : 0;
+    const uint64_t d = 2 * static_cast<uint64_t>(da);
+    uint64_t q = 0, r = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const bool top = (r >> 63) != 0;
+        r = r << 1 | ((bit >= 64 ? hi >> (bit - 64) : lo >> bit) & 1);
+        q <<= 1;
+        if (top || r >= d) {
+            r -= d;
+            q |= 1;
+        }
+    }
+    return static_cast<int64_t>(q);
+}
 
 uint16_t colour565(double colour) {
     return rgbTo565(toUint32(colour));
@@ -49,18 +78,22 @@ void bresenham(int64_t a, int64_t b, int64_t da, int64_t db, int64_t sa, int64_t
     if (first > last) return;
     // After i steps the minor axis has moved k = floor((2 db i + da - 1) / (2 da)) times
     // and the error term is 2 db (i + 1) - da - 2 da k.
-    const Wide k = (Wide{2} * db * first + da - 1) / (Wide{2} * da);
-    Wide e = Wide{2} * db * (first + 1) - da - Wide{2} * da * k;
+    // The error term lies within (-2 da, 2 db]: its products are taken modulo 2^64, and
+    // their difference is exact.
+    const int64_t k = minorSteps(da, db, first);
+    const uint64_t products = static_cast<uint64_t>(db) * static_cast<uint64_t>(first + 1) -
+                              static_cast<uint64_t>(da) * static_cast<uint64_t>(k);
+    int64_t e = static_cast<int64_t>(2 * products) - da;
     int64_t major = a + sa * first;
-    Wide minor = Wide{b} + Wide{sb} * k;
+    int64_t minor = b + sb * k;
     for (int64_t i = first; i <= last; ++i) {
-        if (minor >= INT32_MIN && minor <= INT32_MAX) plot(major, static_cast<int64_t>(minor));
+        if (minor >= INT32_MIN && minor <= INT32_MAX) plot(major, minor);
         major += sa;
         if (e > 0) {
             minor += sb;
-            e += Wide{2} * db - Wide{2} * da;
+            e += 2 * db - 2 * da;
         } else {
-            e += Wide{2} * db;
+            e += 2 * db;
         }
     }
 }

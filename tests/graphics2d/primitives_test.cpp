@@ -173,6 +173,47 @@ TEST_F(PrimitivesTest, LinesWithFarEndPointsMatchTheFullLoop) {
     EXPECT_EQ(count(kWhite), kSurfaceWidth);
 }
 
+// The visible pixels of a line whose major axis is x, from the closed form of the
+// Bresenham loop worked out in 128 bits: after i steps y has moved
+// floor((2 dy i + dx - 1) / (2 dx)) times.
+std::set<std::pair<int64_t, int64_t>> closedFormLine(int64_t x1, int64_t y1, int64_t x2,
+                                                     int64_t y2) {
+    __extension__ typedef __int128 Wide;
+    std::set<std::pair<int64_t, int64_t>> out;
+    const int64_t dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+    const int64_t sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
+    for (int64_t x = 0; x < kSurfaceWidth; ++x) {
+        const int64_t i = (x - x1) * sx;
+        if (i < 0 || i > dx) continue;
+        const Wide k = (Wide{2} * dy * i + dx - 1) / (Wide{2} * dx);
+        const Wide y = Wide{y1} + Wide{sy} * k;
+        if (y >= 0 && y < kSurfaceHeight) out.insert({x, static_cast<int64_t>(y)});
+    }
+    return out;
+}
+
+TEST_F(PrimitivesTest, LinesAcrossTheWholeNumberRangeKeepTheirSlope) {
+    // End points near the ends of the 32-bit range need more than 64 bits to place the
+    // first visible step; both directions and shallow to nearly diagonal slopes. Every
+    // value is exact in single precision, which the drawing commands go through.
+    const int64_t lo = -2147483520, hi = 2147483520;
+    for (int64_t spread : {int64_t{0}, int64_t{8}, int64_t{123456768}, int64_t{1000000000},
+                           int64_t{2147483520} - 256}) {
+        for (bool reversed : {false, true}) {
+            int64_t x1 = lo, y1 = 128 - spread, x2 = hi, y2 = 128 + spread;
+            if (reversed) std::swap(x1, x2), std::swap(y1, y2);
+            fillBack(0);
+            PLOTLINE(static_cast<double>(x1), static_cast<double>(y1), static_cast<double>(x2),
+                     static_cast<double>(y2), kWhiteRgb);
+            const auto expected = closedFormLine(x1, y1, x2, y2);
+            ASSERT_FALSE(expected.empty()) << spread;
+            ASSERT_EQ(count(kWhite), static_cast<int>(expected.size())) << spread << reversed;
+            for (auto [x, y] : expected)
+                ASSERT_EQ(at(static_cast<int>(x), static_cast<int>(y)), kWhite) << spread;
+        }
+    }
+}
+
 TEST_F(PrimitivesTest, PixelsAreReadBackAsRgb) {
     PLOTPIXEL(12, 34, kWhiteRgb);
     EXPECT_EQ(READPIXEL(12, 34), static_cast<double>(0xF8FCF8));
