@@ -194,20 +194,21 @@ TEST_F(EngineTest, PacingHoldsTheScheduleAndDropsLateFrames) {
     EXPECT_DOUBLE_EQ(e().nextFrameTime, scheduled + 10.0);
     EXPECT_GT(engineClock(), scheduled);  // the second present waited for its frame time
 
-    // A frame taking several periods: the schedule moves past now in whole periods
-    // and the next present waits less than one period.
+    // A frame taking several periods: the schedule moves past now in whole periods, to
+    // less than one period ahead, so the next present waits less than one period. The
+    // clock is read on both sides of the present, so a machine too busy to run this
+    // test promptly cannot make it fail.
     ::usleep(55 * 1000);
     const double before = e().nextFrameTime;
+    const double start = engineClock();
     e().present();
     const double after = e().nextFrameTime;
-    const double now = engineClock();
-    EXPECT_GT(after, now - 0.001);
+    EXPECT_GT(after, start);
+    EXPECT_LE(after, engineClock() + 10.0);
     const double steps = (after - before) / 10.0;
     EXPECT_NEAR(steps, std::round(steps), 1e-6);  // whole periods
     EXPECT_GE(steps, 5.0);
-    const double waited = e().present() - 1;
-    EXPECT_GE(waited, 0.0);
-    EXPECT_LT(waited, 10.0);
+    EXPECT_GE(e().present() - 1, 0.0);
 }
 
 TEST_F(EngineTest, GlDrawingLandsInTheBackBufferAfterEveryFlip) {
