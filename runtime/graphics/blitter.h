@@ -88,15 +88,21 @@ inline uint32_t size(int32_t w, int32_t h) {
     return static_cast<uint32_t>(h) << 16 | (static_cast<uint32_t>(w) & 0xFFFF);
 }
 
-// Waits for the previous operation and starts the programmed one, after pending GL
-// drawing has landed in the back buffer.
-inline void start() {
+// Waits for the previous operation and starts the programmed one.
+inline void run() {
     waitBlitter();
-    settleGlDrawing();
     write(blitter_reg::kRun, 1);
 }
 
-// The dummy blit, on the front buffer at physical address front.
+// run() for a program that writes the back buffer: pending GL drawing lands there first
+// (settling waits for the blitter itself when it has GL drawing to land).
+inline void start() {
+    settleGlDrawing();
+    run();
+}
+
+// The dummy blit, on the front buffer at physical address front. It follows a program
+// that has settled GL drawing and leaves the back buffer alone, so it only runs.
 inline void dummyProgram(uint32_t front) {
     using namespace blitter_reg;
     write(kSrcAddress, front);
@@ -106,7 +112,7 @@ inline void dummyProgram(uint32_t front) {
     write(kPatControl, 0);
     write(kSize, 0x00010008);
     write(kOperation, 0x3AA);
-    start();
+    run();
 }
 
 }  // namespace blitter_detail
