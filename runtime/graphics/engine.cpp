@@ -3,7 +3,6 @@
 #include "runtime/graphics/engine.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine_clock.h"
@@ -12,10 +11,6 @@
 #include "runtime/graphics/video.h"
 
 namespace korvane {
-
-namespace {
-constexpr const char* kConsoleRendererExtensions = "";
-}  // namespace
 
 OpenGLZazorade::OpenGLZazorade() {
     for (int s = 0; s < kSpriteSlots; ++s) {
@@ -45,12 +40,11 @@ bool OpenGLZazorade::initVideo(int32_t width, int32_t height, int32_t fps) {
 
     nextFrameTime = engineClock();
 
-    // The GL renderer is loaded when a program first draws through it, not here; the
-    // search sees the extension text of the console's own renderer, which is empty.
+    // The GL renderer is loaded when a program first draws through it, not here. The
+    // console's own renderer lists no extensions, so both optional paths stay off.
     std::puts("Extensions");
-    const char* extensions = kConsoleRendererExtensions;
-    multitexture = std::strstr(extensions, "GL_ARB_multitexture") != nullptr;
-    fragmentProgram = std::strstr(extensions, "GL_ARB_fragment_program") != nullptr;
+    multitexture = false;
+    fragmentProgram = false;
 
     setViewport(0, 0, 0, 0);  // the whole surface
 
