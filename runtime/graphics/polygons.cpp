@@ -99,8 +99,7 @@ void ENDPOLYGON() {
     gl->DisableClientState(GL_COLOR_ARRAY);
     gl->ShadeModel(GL_FLAT);
     gl->Enable(GL_TEXTURE_2D);
-    const float strength = e->blendStrength;
-    gl->Color4f(strength, strength, strength, strength);
+    setRendererColour(e->blendStrength);
     gl->Disable(GL_BLEND);
     gl->Disable(GL_DITHER);
     gl->Disable(GL_COLOR_MATERIAL);
