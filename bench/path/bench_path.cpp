@@ -34,6 +34,7 @@
 #include "runtime/core/rarray.h"
 #include "runtime/path/gridpath.h"
 #include "runtime/program/spine.h"
+#include "tests/path/path_test_support.h"
 
 namespace {
 
@@ -185,9 +186,7 @@ void BM_GRIDPATH(benchmark::State& state) {
     const Grid& grid = gridOf(static_cast<int32_t>(state.range(0)));
     const int32_t side = grid.side;
     korvane::NumberArray map;
-    map.dimension(side, side);
-    for (int32_t y = 0; y < side; ++y)
-        for (int32_t x = 0; x < side; ++x) map.element(x, y) = grid.values[x + side * y];
+    pathtest::fillMap(map, side, side, grid.values);
     korvane::NumberArray solution;
     double rows = 0;
     for (auto _ : state) {
@@ -236,9 +235,7 @@ struct Prepared {
     Graph graph;
     BoostMaps maps;
     explicit Prepared(const Grid& g) : grid(g), graph(makeGraph(g)), maps(g.values.size()) {
-        map.dimension(g.side, g.side);
-        for (int32_t y = 0; y < g.side; ++y)
-            for (int32_t x = 0; x < g.side; ++x) map.element(x, y) = g.values[x + g.side * y];
+        pathtest::fillMap(map, g.side, g.side, g.values);
     }
 };
 

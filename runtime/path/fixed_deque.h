@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,12 +35,7 @@ class FixedDeque {
     // large enough and not far too large (see keepsBlock), else freed.
     void allocate(int32_t capacity) {
         capacity_ = capacity > 0 ? static_cast<uint32_t>(capacity) : 0;
-        if (!keepsBlock(held_, capacity_)) {
-            entries_.reset();
-            held_ = 0;
-            if (capacity_ > 0) entries_.reset(new Entry[capacity_]);
-            held_ = capacity_;
-        }
+        reuseBlock(entries_, held_, capacity_);
         size_ = 0;
         nextOrder_ = 0;
     }
@@ -204,7 +200,7 @@ class FixedDeque {
     }
 
     std::unique_ptr<Entry[]> entries_;
-    uint32_t held_ = 0;  // entries in the buffer
+    size_t held_ = 0;  // entries in the buffer
     uint32_t capacity_ = 0;
     uint32_t size_ = 0;
     uint32_t nextOrder_ = 0;

@@ -11,12 +11,7 @@ void NodeFactory::allocate(int32_t count) {
         release();
         return;
     }
-    if (!keepsBlock(static_cast<size_t>(held_), static_cast<size_t>(count))) {
-        release();
-        // Default-initialised: the block's pages are first touched when nodes are taken.
-        nodes_.reset(new IP4Node[static_cast<size_t>(count)]);
-        held_ = count;
-    }
+    reuseBlock(nodes_, held_, static_cast<size_t>(count));
     count_ = count;
     used_ = 0;
 }

@@ -1,6 +1,7 @@
 // NodeFactory: the planner's node pool, one block of nodes handed out in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -39,7 +40,7 @@ class NodeFactory {
 
   private:
     std::unique_ptr<IP4Node[]> nodes_;
-    int32_t held_ = 0;  // nodes in the block
+    size_t held_ = 0;  // nodes in the block
     int32_t count_ = 0;
     int32_t used_ = 0;
 };

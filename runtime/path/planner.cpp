@@ -76,12 +76,7 @@ int Planner::setup(const PlannerParams& params) {
 
     stride_ = static_cast<size_t>(width) + 2;
     const size_t rows = static_cast<size_t>(height) + 2;
-    if (!keepsBlock(gridHeld_, stride_ * rows)) {
-        grid_.reset();
-        gridHeld_ = 0;
-        grid_.reset(new GridCell[stride_ * rows]);
-        gridHeld_ = stride_ * rows;
-    }
+    reuseBlock(grid_, gridHeld_, stride_ * rows);
     // The largest cost is the cost of the largest map value (storedCost keeps the
     // order of values), so one pass over the values finds it.
     const double* map = params.map;

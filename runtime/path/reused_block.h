@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace korvane {
 
@@ -11,6 +12,18 @@ namespace korvane {
 // first search, and a small map does not go on holding a large map's memory.
 constexpr bool keepsBlock(size_t held, size_t wanted) {
     return wanted <= held && held / 4 <= wanted;
+}
+
+// Gives `block` (holding `held` elements) room for `wanted`: the block is kept when
+// keepsBlock allows, else freed before a new one is made, default-initialised so that
+// its pages are first touched when used.
+template <class T>
+void reuseBlock(std::unique_ptr<T[]>& block, size_t& held, size_t wanted) {
+    if (keepsBlock(held, wanted)) return;
+    block.reset();
+    held = 0;
+    if (wanted > 0) block.reset(new T[wanted]);
+    held = wanted;
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 
 #include "runtime/core/rarray.h"
 #include "runtime/path/ip4_node.h"
+#include "runtime/path/planner.h"
 
 namespace pathtest {
 
@@ -20,6 +21,22 @@ inline void fillMap(korvane::NumberArray& map, int32_t width, int32_t height,
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) map.element(x, y) = values[x + width * y];
     }
+}
+
+// Planner parameters for a search from the top-left to the bottom-right cell of `map`
+// (kept alive by the caller), with the settings GRIDPATH uses at weight 0.5.
+inline korvane::PlannerParams paramsFor(const std::vector<double>& map, int32_t width,
+                                        int32_t height) {
+    korvane::PlannerParams p;
+    p.goalX = width - 1;
+    p.goalY = height - 1;
+    p.diagonalCost = 1;
+    p.closedBits = 8;
+    p.weight = 0.5f;
+    p.width = width;
+    p.height = height;
+    p.map = map.data();
+    return p;
 }
 
 // The rows of a GRIDPATH solution; the solution must have the dimensions [n][2].

@@ -19,6 +19,7 @@ using korvane::IP4Node;
 using korvane::NodeFactory;
 using korvane::NodeHashTable;
 using korvane::PlannerParams;
+using pathtest::paramsFor;
 
 IP4Node nodeAt(int32_t x, int32_t y, float f = 0) {
     return IP4Node{nullptr, x, y, f, 0, nullptr, nullptr, FixedDeque<IP4Node>::kNotQueued};
@@ -211,19 +212,6 @@ TEST(NodeFactory, HandsOutNodesInOrderUntilEmpty) {
     EXPECT_EQ(pool.used(), 3);
     pool.giveBackAll();
     EXPECT_EQ(pool.take(1, 1), first);
-}
-
-PlannerParams paramsFor(const std::vector<double>& map, int32_t width, int32_t height) {
-    PlannerParams p;
-    p.goalX = width - 1;
-    p.goalY = height - 1;
-    p.diagonalCost = 1;
-    p.closedBits = 8;
-    p.weight = 0.5f;
-    p.width = width;
-    p.height = height;
-    p.map = map.data();
-    return p;
 }
 
 TEST(AStarPlanner, CostGridHoldsOnePlusTheShareOfTheLargestCost) {

@@ -59,17 +59,8 @@ TEST(ReusedBlock, GridpathAfterOtherMapsFindsWhatAFreshPlannerFinds) {
             std::vector<double> values(static_cast<size_t>(w) * h);
             for (double& v : values) v = rng() % 4 == 0 ? 0.0 : 1.0 + rng() % 9;
             values.front() = values.back() = 1;
-            korvane::PlannerParams p;
-            p.goalX = w - 1;
-            p.goalY = h - 1;
-            p.diagonalCost = 1;
-            p.closedBits = 8;
-            p.weight = 0.5f;
-            p.width = w;
-            p.height = h;
-            p.map = values.data();
             AStarPlanner fresh;
-            ASSERT_EQ(fresh.setup(p), 1);
+            ASSERT_EQ(fresh.setup(pathtest::paramsFor(values, w, h)), 1);
             fresh.begin();
             fresh.search();
             const pathtest::Path expected = pathtest::chainOf(fresh.path());
