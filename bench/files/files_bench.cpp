@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved_runs.h"
 #include "runtime/core/rarray.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/channels.h"
@@ -323,4 +324,6 @@ BENCHMARK(BM_StdioTypedReads1000Files)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return korvane::bench::runInterleaved(argc, argv);
+}
