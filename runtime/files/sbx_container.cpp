@@ -124,14 +124,6 @@ bool decodeEntry(const unsigned char* data, size_t size, EntryContent& out, bool
     return true;
 }
 
-bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigned char>& out,
-                     bool* damaged) {
-    EntryContent content;
-    bool ok = decodeEntry(data, size, content, damaged);
-    out.assign(content.begin(), content.end());
-    return ok;
-}
-
 bool readDirectory(FILE* f, std::vector<DirectoryEntry>& entries, bool* negative) {
     Trailer t = readTrailer(f);
     if (t.status != Status::Found) return false;
