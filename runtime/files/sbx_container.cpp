@@ -7,14 +7,14 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/files/little_endian.h"
+
 namespace korvane::sbx {
 
 namespace {
 
 int32_t le32(const unsigned char* b) {
-    uint32_t v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(files::le32At(b));
 }
 
 bool readExact(FILE* f, void* buffer, size_t n) {
