@@ -1,29 +1,18 @@
 // The WAV header columns: five facts read from the first 48 bytes of every file.
-#include <cmath>
-#include <cstdint>
-
 #include "app/wakejingle.h"
+#include "runtime/files/little_endian.h"
 #include "runtime/files/whole_file.h"
 
 namespace wakejingle {
 
 using korvane::CHARTEXT;
 using korvane::FORMATNUMBER;
+using korvane::files::le16At;
+using korvane::files::le32At;
 
 namespace {
 
 constexpr size_t kHeaderSize = static_cast<size_t>(kHeaderBytes);
-
-// Little-endian unsigned fields of the header, as the channel reads take them.
-double u16At(const unsigned char* h, size_t at) {
-    return static_cast<double>(h[at] | h[at + 1] << 8);
-}
-
-double u32At(const unsigned char* h, size_t at) {
-    return static_cast<double>(
-        static_cast<uint32_t>(h[at]) | static_cast<uint32_t>(h[at + 1]) << 8 |
-        static_cast<uint32_t>(h[at + 2]) << 16 | static_cast<uint32_t>(h[at + 3]) << 24);
-}
 
 // Row i from the whole 48-byte header. Shown: the RIFF size (bytes 4-7), the
 // form type (8-11), the format tag (20-21), the channel count (22-23) and the
@@ -32,11 +21,11 @@ void decodeHeader(double i, const unsigned char* h) {
     State& s = state();
     RString type;
     for (size_t k = 8; k < 12; ++k) type += CHARTEXT(h[k]);
-    s.headerInfo(i, kSizeField) = FORMATNUMBER(4, 0, std::trunc(u32At(h, 4) / 1024));
-    s.headerInfo(i, kFormatField) = formatTagName(u16At(h, 20));
-    s.headerInfo(i, kRateField) = FORMATNUMBER(5, 0, u32At(h, 24));
+    s.headerInfo(i, kSizeField) = FORMATNUMBER(4, 0, le32At(h + 4) / 1024);  // whole KB
+    s.headerInfo(i, kFormatField) = formatTagName(le16At(h + 20));
+    s.headerInfo(i, kRateField) = FORMATNUMBER(5, 0, le32At(h + 24));
     s.headerInfo(i, kTypeField) = std::move(type);
-    s.headerInfo(i, kChannelsField) = FORMATNUMBER(2, 0, u16At(h, 22));
+    s.headerInfo(i, kChannelsField) = FORMATNUMBER(2, 0, le16At(h + 22));
 }
 
 }  // namespace

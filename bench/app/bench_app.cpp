@@ -1,5 +1,6 @@
 // Wakejingle's costs on a PC: one main-loop pass over a 19-row listing, and the
-// header scan of a folder of 1,000 .wav files against a plain stdio loop.
+// header scan of a folder of 1,000 .wav files against a plain C loop of one
+// read per header.
 //
 // The pass runs on the headless virtual console with the frame rate set so high
 // that the pacing wait ends at once; the emulated display still sleeps until its
@@ -10,6 +11,7 @@
 //                            valgrind --tool=callgrind
 //                            --toggle-collect='wakejingle::mainLoopPass()')
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "app/wakejingle.h"
+#include "bench/support/interleaved_runs.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/listing.h"
 #include "runtime/program/frame_presentation.h"
@@ -141,8 +144,9 @@ void BM_ScanHeaders1000(benchmark::State& st) {
 }
 BENCHMARK(BM_ScanHeaders1000)->Unit(benchmark::kMillisecond);
 
-// The same 29 reads per file with plain C stdio, as a floor.
-void BM_StdioHeaderLoop1000(benchmark::State& st) {
+// The floor in plain C: per file one open, one read of the 48-byte header and
+// one close, then the same five fields decoded, as the scan does.
+void BM_PlainHeaderLoop1000(benchmark::State& st) {
     char previous[4096];
     if (::getcwd(previous, sizeof previous) == nullptr) std::exit(1);
     if (::chdir(thousandWavs().c_str()) != 0) std::exit(1);
@@ -152,24 +156,27 @@ void BM_StdioHeaderLoop1000(benchmark::State& st) {
     for (double i = s.dirCount; i < s.entryCount; ++i) {
         names.emplace_back(const_cast<wakejingle::State&>(s).entries(i).c_text());
     }
-    static constexpr int kReadSizes[29] = {1, 1, 1, 1, 4, 1, 1, 1, 1, 1, 1, 1, 1, 4, 2,
-                                           2, 4, 4, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 4};
     for (auto _ : st) {
         uint64_t sum = 0;
         for (const std::string& name : names) {
-            FILE* f = std::fopen(name.c_str(), "rb");
-            if (f == nullptr) continue;
-            for (int size : kReadSizes) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            unsigned char h[48];
+            if (::read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h)) {
                 uint32_t v = 0;
-                if (std::fread(&v, static_cast<size_t>(size), 1, f) == 1) sum += v;
+                std::memcpy(&v, h + 4, 4);  // RIFF size
+                sum += v;
+                std::memcpy(&v, h + 24, 4);  // sample rate
+                sum += v;
+                sum += static_cast<uint64_t>(h[20] | h[21] << 8) + (h[22] | h[23] << 8) + h[8];
             }
-            std::fclose(f);
+            ::close(fd);
         }
         benchmark::DoNotOptimize(sum);
     }
     if (::chdir(previous) != 0) std::exit(1);
 }
-BENCHMARK(BM_StdioHeaderLoop1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainHeaderLoop1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -182,9 +189,7 @@ int main(int argc, char** argv) {
         removeMadeFolders();
         std::_Exit(0);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    korvane::bench::runInterleaved(argc, argv);
     std::fflush(nullptr);
     removeMadeFolders();
     // Leave without the runtime's end path: no menu program is wanted here.

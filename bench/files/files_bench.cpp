@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved_runs.h"
 #include "runtime/core/rarray.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/channels.h"
@@ -205,12 +206,12 @@ void BM_LzopDecompress1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_LzopDecompress1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The decoder alone, in memory.
+// The runtime's decoder alone, in memory, as extraction calls it.
 void BM_DecodeEntryInMemory1MB(benchmark::State& state) {
     ExtractionFixture& f = extraction();
-    std::vector<unsigned char> out;
+    sbx::EntryContent out;
     for (auto _ : state) {
-        sbx::decodeEntryData(f.block.data(), f.block.size(), out);
+        sbx::decodeEntry(f.block.data(), f.block.size(), out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
@@ -323,4 +324,6 @@ BENCHMARK(BM_StdioTypedReads1000Files)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return korvane::bench::runInterleaved(argc, argv);
+}

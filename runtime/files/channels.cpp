@@ -14,6 +14,7 @@
 
 #include "runtime/core/end_path.h"
 #include "runtime/core/numeric_convert.h"
+#include "runtime/files/little_endian.h"
 #include "runtime/files/resources.h"
 
 namespace korvane {
@@ -142,12 +143,7 @@ void writeExact(double channel, const void* buffer, size_t n) {
     if (c.file == nullptr || std::fwrite(buffer, 1, n, c.file) != n) ENDPROGRAM();
 }
 
-// Little-endian 32-bit words, as the integer reads and writes move them.
-uint32_t wordAt(const unsigned char* b) {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-
+// Little-endian 32-bit words, as the integer writes move them.
 void putWord(unsigned char* b, uint32_t w) {
     b[0] = static_cast<unsigned char>(w);
     b[1] = static_cast<unsigned char>(w >> 8);
@@ -197,20 +193,20 @@ void CHANREADU8(double channel, double& value) {
 void CHANREADU16(double channel, double& value) {
     unsigned char b[2];
     readExact(channel, b, 2);
-    value = static_cast<double>(b[0] | b[1] << 8);
+    value = static_cast<double>(files::le16At(b));
 }
 
 void CHANREADU32(double channel, double& value) {
     unsigned char b[4];
     readExact(channel, b, 4);
-    value = static_cast<double>(wordAt(b));
+    value = static_cast<double>(files::le32At(b));
 }
 
 // Doubles on file: the word with sign and exponent first, then the low word.
 void CHANREADF64(double channel, double& value) {
     unsigned char b[8];
     readExact(channel, b, 8);
-    uint64_t bits = static_cast<uint64_t>(wordAt(b)) << 32 | wordAt(b + 4);
+    uint64_t bits = static_cast<uint64_t>(files::le32At(b)) << 32 | files::le32At(b + 4);
     std::memcpy(&value, &bits, 8);
 }
 

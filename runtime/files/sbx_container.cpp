@@ -7,14 +7,14 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/files/little_endian.h"
+
 namespace korvane::sbx {
 
 namespace {
 
 int32_t le32(const unsigned char* b) {
-    uint32_t v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(files::le32At(b));
 }
 
 bool readExact(FILE* f, void* buffer, size_t n) {
@@ -122,14 +122,6 @@ bool decodeEntry(const unsigned char* data, size_t size, EntryContent& out, bool
     out.size_ = produced > u ? u : produced;
     if (damaged != nullptr) *damaged = rc != LZO_E_OK;
     return true;
-}
-
-bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigned char>& out,
-                     bool* damaged) {
-    EntryContent content;
-    bool ok = decodeEntry(data, size, content, damaged);
-    out.assign(content.begin(), content.end());
-    return ok;
 }
 
 bool readDirectory(FILE* f, std::vector<DirectoryEntry>& entries, bool* negative) {

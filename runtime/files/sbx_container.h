@@ -83,9 +83,6 @@ bool readDirectory(FILE* file, std::vector<DirectoryEntry>& entries, bool* negat
 // is shorter than 4 bytes.
 bool decodeEntry(const unsigned char* data, size_t size, EntryContent& out,
                  bool* damaged = nullptr);
-// The same into a vector (a copy of the content, for tools and tests).
-bool decodeEntryData(const unsigned char* data, size_t size, std::vector<unsigned char>& out,
-                     bool* damaged = nullptr);
 
 // Looks up wanted in a container held in memory (fuzzing, tests).
 LookupResult findEntryInMemory(const unsigned char* data, size_t size, const std::string& wanted);

@@ -42,11 +42,8 @@ std::string saveTarget(const char* name) {
     return path;
 }
 
-// The permissions the new file takes: those of the file it replaces, or what
-// a newly created file would get.
-mode_t newFileMode(const std::string& target) {
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+// The permissions a newly created file would get.
+mode_t createdFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -58,16 +55,15 @@ bool replaceFile(const std::string& target, const std::string& text) {
     // would leave it; so does anything that is not a regular file (a device
     // must never be replaced by a file).
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 &&
-        (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-        return false;
-    }
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
+    if (replacing && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) return false;
+    // The new file takes the permissions of the one it replaces.
+    const mode_t mode = replacing ? st.st_mode & 07777 : createdFileMode();
     std::string temporary =
         folderOf(target) + "/." + lastComponent(target).substr(0, 200) + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, newFileMode(target)) == 0 && writeAll(fd, text.data(), text.size()) &&
-              ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
     ::unlink(temporary.c_str());

@@ -259,6 +259,27 @@ TEST_F(Settings, SaveThroughALinkWritesItsTarget) {
     EXPECT_EQ(filestest::readFile(path("real/s.ini")), "[A]\r\na=2\r\n");
 }
 
+// A save replaces the file with one of the same permissions; a file the first
+// save creates gets what any newly created file would.
+TEST_F(Settings, SaveKeepsTheFilesPermissions) {
+    filestest::writeFile(path("s.ini"), "[A]\r\na=1\r\n");
+    ASSERT_EQ(::chmod(path("s.ini").c_str(), 0640), 0);
+    open(path("s.ini"));
+    PUTSETTING("A", "a", "2");
+    closeSettings();
+    struct stat st;
+    ASSERT_EQ(::stat(path("s.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const mode_t mask = ::umask(027);
+    open(path("new.ini"));
+    PUTSETTING("A", "a", "1");
+    closeSettings();
+    ::umask(mask);
+    ASSERT_EQ(::stat(path("new.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(Settings, FileFromTheContainerIsSavedUnderTheGivenName) {
     std::string name = "cfg" + std::to_string(::getpid()) + ".ini";
     std::vector<unsigned char> bytes;

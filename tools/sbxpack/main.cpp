@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/little_endian.h"
 #include "runtime/files/sbx_container.h"
 #include "tools/sbxpack/sbx_writer.h"
 
@@ -173,8 +174,7 @@ int list(const char* path) {
         unsigned char head[4] = {};
         bool readable = std::fseek(f, static_cast<long>(e.offset), SEEK_SET) == 0 &&
                         std::fread(head, 1, 4, f) == 4;
-        uint32_t u = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
-                     static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
+        uint32_t u = korvane::files::le32At(head);
         if (!readable) status = 1;
         double ratio = u == 0 ? 100.0 : 100.0 * static_cast<double>(e.size) / u;
         std::printf("%10u %10d %6.1f%%  %s%s\n", u, e.size, ratio, e.name.c_str(),

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fclose(f);
         }
     }
-    std::vector<unsigned char> out;
-    decodeEntryData(container, length, out);
+    EntryContent out;
+    decodeEntry(container, length, out);
     return 0;
 }
