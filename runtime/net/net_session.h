@@ -63,6 +63,8 @@ class NetSession {
     void closeSockets();
     bool startWorker();
     bool send(NLsocket socket, net::Message& message);
+    // Sends on the connection to the host as it stands now.
+    bool sendToHost(net::Message& message);
     // Appends a local player and waits for its id (the mutex is held); -1 on time-out.
     int32_t registerLocalPlayer(const char* name, uint8_t hidden);
     void wakeWorker();
