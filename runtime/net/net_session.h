@@ -82,6 +82,7 @@ class NetSession {
     void handleFromHost();
     // The host's side, in session_host.cpp.
     void handleAsHost(HostIncoming& incoming);
+    const PlayerEntry* findRegistered(int32_t id) const;  // nullptr when unknown
     bool ownsPlayer(NLsocket socket, int32_t id) const;
     void forwardChat(net::Message& message);
     void registerPlayer(const net::Message& message, NLsocket socket);
