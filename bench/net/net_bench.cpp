@@ -9,13 +9,11 @@
 // Each role prints "ready ID" when it is set up.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +28,7 @@
 #include "bench/support/process_cpu.h"
 #include "runtime/net/net_session.h"
 #include "runtime/net/session_commands.h"
+#include "tests/support/run_process.h"
 
 namespace {
 
@@ -146,49 +145,20 @@ int runRole(const std::string& role, const std::string& port) {
 // A role started as a child process; ends when its input closes.
 class Helper {
   public:
-    Helper(const std::string& role, int port) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::string p = std::to_string(port);
-            ::execl("/proc/self/exe", "bench_net", "--role", role.c_str(), p.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        FILE* output = ::fdopen(out[0], "r");
-        char line[256] = {};
+    Helper(const std::string& role, int port)
+        : process_("/proc/self/exe", {"--role", role, std::to_string(port)}) {
         // The session's worker announces itself first; the role's line follows.
-        while (std::fgets(line, sizeof line, output) != nullptr) {
-            if (std::strncmp(line, "ready ", 6) == 0) {
-                id_ = std::atoi(line + 6);
-                break;
-            }
-        }
-        output_ = output;
+        std::string ready = process_.readLineStartingWith("ready ", 60);
+        if (!ready.empty()) id_ = std::atoi(ready.c_str() + 6);
     }
-    ~Helper() {
-        ::close(input_);
-        int status;
-        ::waitpid(pid_, &status, 0);
-        if (output_ != nullptr) std::fclose(output_);
-    }
+    ~Helper() { process_.finish(); }
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
     int id() const { return id_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_.pid(); }
 
   private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    FILE* output_ = nullptr;
+    testing::RunningProcess process_;
     int id_ = -1;
 };
 

@@ -179,24 +179,14 @@ int32_t NetSession::addPlayer(const char* name) {
 void NetSession::removePlayer(int32_t id) {
     if (id < 0) return;
     net::Message forget = net::makeMessage(net::kForget, 0, id);
-    NLsocket socket;
-    {
-        Locked lock(mutex_);
-        socket = connection_;
-    }
-    send(socket, forget);
+    sendToHost(forget);
 }
 
 bool NetSession::sendChat(int32_t sender, int32_t target, const char* text, int32_t length) {
     if (length > net::kMaxPayload) return false;
     net::Message chat = net::makeMessage(net::kChat, target == 0 ? net::kEveryPlayer : target,
                                          sender, text, length);
-    NLsocket socket;
-    {
-        Locked lock(mutex_);
-        socket = connection_;
-    }
-    return send(socket, chat);
+    return sendToHost(chat);
 }
 
 bool NetSession::receive(int32_t id, std::string& text, int32_t& sender) {
@@ -239,6 +229,16 @@ bool NetSession::request(net::Message& message) {
     message = replies_.front();
     replies_.pop_front();
     return true;
+}
+
+bool NetSession::sendToHost(net::Message& message) {
+    NLsocket socket;
+    {
+        // The worker drops the connection when the host goes; the write runs unlocked.
+        Locked lock(mutex_);
+        socket = connection_;
+    }
+    return send(socket, message);
 }
 
 bool NetSession::send(NLsocket socket, net::Message& message) {

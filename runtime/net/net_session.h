@@ -63,6 +63,8 @@ class NetSession {
     void closeSockets();
     bool startWorker();
     bool send(NLsocket socket, net::Message& message);
+    // Sends on the connection to the host as it stands now.
+    bool sendToHost(net::Message& message);
     // Appends a local player and waits for its id (the mutex is held); -1 on time-out.
     int32_t registerLocalPlayer(const char* name, uint8_t hidden);
     void wakeWorker();
@@ -80,6 +82,7 @@ class NetSession {
     void handleFromHost();
     // The host's side, in session_host.cpp.
     void handleAsHost(HostIncoming& incoming);
+    const PlayerEntry* findRegistered(int32_t id) const;  // nullptr when unknown
     bool ownsPlayer(NLsocket socket, int32_t id) const;
     void forwardChat(net::Message& message);
     void registerPlayer(const net::Message& message, NLsocket socket);

@@ -717,6 +717,16 @@ struct nl_cond_t {
     pthread_cond_t cond;
 };
 
+namespace {
+
+// A mutex or condition the caller never made, or already destroyed.
+template <class Handle>
+bool missing(Handle* handle) {
+    return handle == nullptr || *handle == nullptr;
+}
+
+}  // namespace
+
 NLboolean nlMutexInit(NLmutex* mutex) {
     if (mutex == nullptr) return fail(NL_NULL_POINTER);
     auto* m = new nl_mutex_t;
@@ -730,19 +740,19 @@ NLboolean nlMutexInit(NLmutex* mutex) {
 }
 
 NLboolean nlMutexLock(NLmutex* mutex) {
-    if (mutex == nullptr || *mutex == nullptr) return fail(NL_NULL_POINTER);
+    if (missing(mutex)) return fail(NL_NULL_POINTER);
     if (::pthread_mutex_lock(&(*mutex)->mutex) != 0) return fail(NL_SYSTEM_ERROR);
     return NL_TRUE;
 }
 
 NLboolean nlMutexUnlock(NLmutex* mutex) {
-    if (mutex == nullptr || *mutex == nullptr) return fail(NL_NULL_POINTER);
+    if (missing(mutex)) return fail(NL_NULL_POINTER);
     if (::pthread_mutex_unlock(&(*mutex)->mutex) != 0) return fail(NL_SYSTEM_ERROR);
     return NL_TRUE;
 }
 
 NLboolean nlMutexDestroy(NLmutex* mutex) {
-    if (mutex == nullptr || *mutex == nullptr) return fail(NL_NULL_POINTER);
+    if (missing(mutex)) return fail(NL_NULL_POINTER);
     ::pthread_mutex_destroy(&(*mutex)->mutex);
     delete *mutex;
     *mutex = nullptr;
@@ -762,17 +772,13 @@ NLboolean nlCondInit(NLcond* cond) {
 }
 
 NLboolean nlCondWait(NLcond* cond, NLmutex* mutex) {
-    if (cond == nullptr || *cond == nullptr || mutex == nullptr || *mutex == nullptr) {
-        return fail(NL_NULL_POINTER);
-    }
+    if (missing(cond) || missing(mutex)) return fail(NL_NULL_POINTER);
     if (::pthread_cond_wait(&(*cond)->cond, &(*mutex)->mutex) != 0) return fail(NL_SYSTEM_ERROR);
     return NL_TRUE;
 }
 
 NLboolean nlCondTimedWait(NLcond* cond, NLmutex* mutex, NLint timeout) {
-    if (cond == nullptr || *cond == nullptr || mutex == nullptr || *mutex == nullptr) {
-        return fail(NL_NULL_POINTER);
-    }
+    if (missing(cond) || missing(mutex)) return fail(NL_NULL_POINTER);
     timespec until;
     ::clock_gettime(CLOCK_MONOTONIC, &until);
     long long nanoseconds = until.tv_nsec + static_cast<long long>(timeout) * 1000000LL;
@@ -785,19 +791,19 @@ NLboolean nlCondTimedWait(NLcond* cond, NLmutex* mutex, NLint timeout) {
 }
 
 NLboolean nlCondSignal(NLcond* cond) {
-    if (cond == nullptr || *cond == nullptr) return fail(NL_NULL_POINTER);
+    if (missing(cond)) return fail(NL_NULL_POINTER);
     ::pthread_cond_signal(&(*cond)->cond);
     return NL_TRUE;
 }
 
 NLboolean nlCondBroadcast(NLcond* cond) {
-    if (cond == nullptr || *cond == nullptr) return fail(NL_NULL_POINTER);
+    if (missing(cond)) return fail(NL_NULL_POINTER);
     ::pthread_cond_broadcast(&(*cond)->cond);
     return NL_TRUE;
 }
 
 NLboolean nlCondDestroy(NLcond* cond) {
-    if (cond == nullptr || *cond == nullptr) return fail(NL_NULL_POINTER);
+    if (missing(cond)) return fail(NL_NULL_POINTER);
     ::pthread_cond_destroy(&(*cond)->cond);
     delete *cond;
     *cond = nullptr;

@@ -7,11 +7,16 @@
 
 namespace korvane {
 
-bool NetSession::ownsPlayer(NLsocket socket, int32_t id) const {
+const PlayerEntry* NetSession::findRegistered(int32_t id) const {
     for (const PlayerEntry& p : registeredPlayers_) {
-        if (p.id == id) return p.socket == socket;
+        if (p.id == id) return &p;
     }
-    return false;
+    return nullptr;
+}
+
+bool NetSession::ownsPlayer(NLsocket socket, int32_t id) const {
+    const PlayerEntry* p = findRegistered(id);
+    return p != nullptr && p->socket == socket;
 }
 
 void NetSession::handleAsHost(HostIncoming& incoming) {
@@ -55,12 +60,7 @@ void NetSession::registerPlayer(const net::Message& m, NLsocket socket) {
 
 void NetSession::forwardChat(net::Message& m) {
     if (m.a() != net::kEveryPlayer) {
-        for (const PlayerEntry& p : registeredPlayers_) {
-            if (p.id == m.a()) {
-                send(p.socket, m);
-                return;
-            }
-        }
+        if (const PlayerEntry* p = findRegistered(m.a())) send(p->socket, m);
         return;
     }
     // Each visible player gets its own copy addressed to it, so every receiving
@@ -97,14 +97,8 @@ void NetSession::answerRequest(const net::Message& m, NLsocket socket) {
             break;
         }
         case net::kNameRequest: {
-            int32_t wanted = m.payloadInt();
-            const char* name = "";
-            for (const PlayerEntry& p : registeredPlayers_) {
-                if (p.id == wanted) {
-                    name = p.name;
-                    break;
-                }
-            }
+            const PlayerEntry* p = findRegistered(m.payloadInt());
+            const char* name = p != nullptr ? p->name : "";
             reply = net::makeMessage(net::kNameRequest, requester, 0, name,
                                      static_cast<int32_t>(std::strlen(name)));
             break;

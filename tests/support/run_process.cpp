@@ -33,6 +33,34 @@ namespace {
     ::_exit(127);
 }
 
+// Appends what the program prints on output until it closes it (killed after seconds),
+// then reaps the program into result.
+void collectUntilEnd(pid_t pid, int output, int seconds, ProcessResult& result) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p{output, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        ssize_t n = ::read(output, buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.output.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -51,32 +79,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
     ::close(pipeFds[1]);
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    char buffer[4096];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
-                        .count();
-        if (left <= 0) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(left));
-        if (ready <= 0) continue;
-        ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.output.append(buffer, static_cast<size_t>(n));
-    }
+    collectUntilEnd(pid, pipeFds[0], options.timeoutSeconds, result);
     ::close(pipeFds[0]);
-
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
     return result;
 }
 
@@ -107,10 +111,6 @@ std::map<std::string, std::string> headlessEnv(const std::string& folder) {
         {"GP2X_ROOT", folder + "/gp2x"},
     };
 }
-
-}  // namespace korvane::testing
-
-namespace korvane::testing {
 
 RunningProcess::RunningProcess(const std::string& program,
                                const std::vector<std::string>& arguments,
@@ -204,30 +204,8 @@ ProcessResult RunningProcess::finish(int seconds) {
     input_ = -1;
     result.output = buffered_;
     buffered_.clear();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    char buffer[4096];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
-                        .count();
-        pollfd p{output_, POLLIN, 0};
-        if (left <= 0) {
-            ::kill(pid_, SIGKILL);
-            break;
-        }
-        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        ssize_t n = ::read(output_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.output.append(buffer, static_cast<size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    collectUntilEnd(pid_, output_, seconds, result);
     pid_ = -1;
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
     return result;
 }
 

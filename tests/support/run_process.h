@@ -36,10 +36,6 @@ void installProgram(const std::string& from, const std::string& to);
 // the device folder inside folder.
 std::map<std::string, std::string> headlessEnv(const std::string& folder);
 
-}  // namespace korvane::testing
-
-namespace korvane::testing {
-
 // A program running beside the test, driven line by line: its standard input is a
 // pipe from the test, its standard output and standard error one pipe back.
 class RunningProcess {
