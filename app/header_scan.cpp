@@ -5,7 +5,6 @@
 
 namespace wakejingle {
 
-using korvane::CHARTEXT;
 using korvane::FORMATNUMBER;
 using korvane::files::le16At;
 using korvane::files::le32At;
@@ -19,12 +18,18 @@ constexpr size_t kHeaderSize = static_cast<size_t>(kHeaderBytes);
 // sample rate (24-27); the other fields are read and not shown.
 void decodeHeader(double i, const unsigned char* h) {
     State& s = state();
-    RString type;
-    for (size_t k = 8; k < 12; ++k) type += CHARTEXT(h[k]);
+    // The form type's four bytes as text, built in place: a zero byte adds
+    // nothing, as CHARTEXT(0) is the empty text.
+    char type[5];
+    size_t length = 0;
+    for (size_t k = 8; k < 12; ++k) {
+        if (h[k] != 0) type[length++] = static_cast<char>(h[k]);
+    }
+    type[length] = '\0';
     s.headerInfo(i, kSizeField) = FORMATNUMBER(4, 0, le32At(h + 4) / 1024);  // whole KB
     s.headerInfo(i, kFormatField) = formatTagName(le16At(h + 20));
     s.headerInfo(i, kRateField) = FORMATNUMBER(5, 0, le32At(h + 24));
-    s.headerInfo(i, kTypeField) = std::move(type);
+    s.headerInfo(i, kTypeField) = type;
     s.headerInfo(i, kChannelsField) = FORMATNUMBER(2, 0, le16At(h + 22));
 }
 

@@ -1,6 +1,6 @@
 // Wakejingle's costs on a PC: one main-loop pass over a 19-row listing, and the
-// header scan of a folder of 1,000 .wav files against a plain C loop of one
-// read per header.
+// header scan of a folder of 1,000 .wav files against a stdio loop doing the
+// same reads and a plain C loop of one unchecked read per header.
 //
 // The pass runs on the headless virtual console with the frame rate set so high
 // that the pacing wait ends at once; the emulated display still sleeps until its
@@ -10,6 +10,9 @@
 //   bench_app --passes N     runs N main-loop passes and nothing else (for callgrind:
 //                            valgrind --tool=callgrind
 //                            --toggle-collect='wakejingle::mainLoopPass()')
+//   bench_app --header-loop scan|stdio|plain N
+//                            runs one header loop N times over the 1,000 files (for
+//                            callgrind: --toggle-collect='*HeaderLoop*')
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -133,50 +136,87 @@ const std::string& thousandWavs() {
     return folder;
 }
 
-void BM_ScanHeaders1000(benchmark::State& st) {
-    char previous[4096];
+// The names of the 1,000 files, listed as the scan lists them; the working
+// folder stays in the scan folder until the benchmark restores it.
+std::vector<std::string> enterScanFolder(char (&previous)[4096]) {
+    startWakejingle();
     if (::getcwd(previous, sizeof previous) == nullptr) std::exit(1);
     if (::chdir(thousandWavs().c_str()) != 0) std::exit(1);
     wakejingle::refreshList();
-    for (auto _ : st) wakejingle::scanHeaders();
-    st.counters["files"] = wakejingle::state().fileCount;
+    wakejingle::State& s = wakejingle::state();
+    std::vector<std::string> names;
+    for (double i = s.dirCount; i < s.entryCount; ++i) names.emplace_back(s.entries(i).c_text());
+    return names;
+}
+
+// The five fields the scan shows, folded into a number the loop cannot drop.
+uint64_t decodedSum(const unsigned char* h) {
+    uint32_t size = 0, rate = 0;
+    std::memcpy(&size, h + 4, 4);
+    std::memcpy(&rate, h + 24, 4);
+    return uint64_t{size} + rate + static_cast<uint64_t>(h[20] | h[21] << 8) +
+           (h[22] | h[23] << 8) + h[8];
+}
+
+// The three loops over the 1,000 files. Kept out of line so callgrind can
+// collect each alone (see --header-loop).
+[[gnu::noinline]] uint64_t scanHeaderLoop(const std::vector<std::string>&) {
+    wakejingle::scanHeaders();
+    return static_cast<uint64_t>(wakejingle::state().fileCount);
+}
+
+// The floor in plain C: per file one open, one read of the 48-byte header and
+// one close, with no check that the file is a regular one.
+[[gnu::noinline]] uint64_t plainHeaderLoop(const std::vector<std::string>& names) {
+    uint64_t sum = 0;
+    for (const std::string& name : names) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        unsigned char h[48];
+        if (::read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h)) sum += decodedSum(h);
+        ::close(fd);
+    }
+    return sum;
+}
+
+// The stdio loop: per file fopen, one fread of the 48-byte header and fclose.
+// stdio's first read asks for the file's status, as the scan's regular-file
+// check does, so both make the same four system calls a file.
+[[gnu::noinline]] uint64_t stdioHeaderLoop(const std::vector<std::string>& names) {
+    uint64_t sum = 0;
+    for (const std::string& name : names) {
+        FILE* f = std::fopen(name.c_str(), "rb");
+        if (f == nullptr) continue;
+        unsigned char h[48];
+        if (std::fread(h, 1, sizeof h, f) == sizeof h) sum += decodedSum(h);
+        std::fclose(f);
+    }
+    return sum;
+}
+
+using HeaderLoop = uint64_t (*)(const std::vector<std::string>&);
+
+void runHeaderLoop(benchmark::State& st, HeaderLoop loop) {
+    char previous[4096];
+    const std::vector<std::string> names = enterScanFolder(previous);
+    for (auto _ : st) benchmark::DoNotOptimize(loop(names));
     if (::chdir(previous) != 0) std::exit(1);
+}
+
+void BM_ScanHeaders1000(benchmark::State& st) {
+    runHeaderLoop(st, scanHeaderLoop);
 }
 BENCHMARK(BM_ScanHeaders1000)->Unit(benchmark::kMillisecond);
 
-// The floor in plain C: per file one open, one read of the 48-byte header and
-// one close, then the same five fields decoded, as the scan does.
 void BM_PlainHeaderLoop1000(benchmark::State& st) {
-    char previous[4096];
-    if (::getcwd(previous, sizeof previous) == nullptr) std::exit(1);
-    if (::chdir(thousandWavs().c_str()) != 0) std::exit(1);
-    wakejingle::refreshList();
-    const wakejingle::State& s = wakejingle::state();
-    std::vector<std::string> names;
-    for (double i = s.dirCount; i < s.entryCount; ++i) {
-        names.emplace_back(const_cast<wakejingle::State&>(s).entries(i).c_text());
-    }
-    for (auto _ : st) {
-        uint64_t sum = 0;
-        for (const std::string& name : names) {
-            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            unsigned char h[48];
-            if (::read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h)) {
-                uint32_t v = 0;
-                std::memcpy(&v, h + 4, 4);  // RIFF size
-                sum += v;
-                std::memcpy(&v, h + 24, 4);  // sample rate
-                sum += v;
-                sum += static_cast<uint64_t>(h[20] | h[21] << 8) + (h[22] | h[23] << 8) + h[8];
-            }
-            ::close(fd);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    if (::chdir(previous) != 0) std::exit(1);
+    runHeaderLoop(st, plainHeaderLoop);
 }
 BENCHMARK(BM_PlainHeaderLoop1000)->Unit(benchmark::kMillisecond);
+
+void BM_StdioHeaderLoop1000(benchmark::State& st) {
+    runHeaderLoop(st, stdioHeaderLoop);
+}
+BENCHMARK(BM_StdioHeaderLoop1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -186,6 +226,18 @@ int main(int argc, char** argv) {
         const long passes = std::strtol(argv[2], nullptr, 10);
         for (long i = 0; i < passes; ++i) wakejingle::mainLoopPass();
         std::fflush(nullptr);
+        removeMadeFolders();
+        std::_Exit(0);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--header-loop") == 0) {
+        const HeaderLoop loop = std::strcmp(argv[2], "scan") == 0    ? scanHeaderLoop
+                                : std::strcmp(argv[2], "stdio") == 0 ? stdioHeaderLoop
+                                                                     : plainHeaderLoop;
+        char previous[4096];
+        const std::vector<std::string> names = enterScanFolder(previous);
+        uint64_t sum = 0;
+        for (long i = std::strtol(argv[3], nullptr, 10); i > 0; --i) sum += loop(names);
+        benchmark::DoNotOptimize(sum);
         removeMadeFolders();
         std::_Exit(0);
     }
