@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -119,24 +120,44 @@ ExtractionFixture& extraction() {
 }
 
 // resolve_resource of a 1 MB entry: open the container, read its directory,
-// decompress, write the temporary file.
-void BM_ExtractContainerEntry1MB(benchmark::State& state) {
-    ExtractionFixture& f = extraction();
-    createResourceContainers();
-    USERESOURCES(f.container.c_str(), "");
-    std::string name = f.folder + "/bench1mb.bin";  // no plain file of that name
-    int saved = ::dup(1);
-    FILE* devnull = std::freopen("/dev/null", "w", stdout);  // the case-search lines
-    for (auto _ : state) {
-        RString path;
-        if (!resolve_resource(name.c_str(), path)) state.SkipWithError("not found");
-        benchmark::DoNotOptimize(path);
+// decompress, write the temporary file. The name has no plain file, so the case
+// search runs first, as it does for every entry; its lines go to /dev/null.
+class ContainerExtraction {
+  public:
+    ContainerExtraction() : name_(extraction().folder + "/bench1mb.bin") {
+        createResourceContainers();
+        USERESOURCES(extraction().container.c_str(), "");
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        FILE* devnull = std::freopen("/dev/null", "w", stdout);
+        if (devnull == nullptr) std::abort();
     }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    (void)devnull;
-    destroyResourceContainers();
+    ~ContainerExtraction() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+        destroyResourceContainers();
+    }
+    ContainerExtraction(const ContainerExtraction&) = delete;
+    ContainerExtraction& operator=(const ContainerExtraction&) = delete;
+
+    [[gnu::noinline]] bool extractOnce() const {
+        RString path;
+        const bool found = resolve_resource(name_.c_str(), path);
+        benchmark::DoNotOptimize(path);
+        return found;
+    }
+
+  private:
+    std::string name_;
+    int saved_ = -1;
+};
+
+void BM_ExtractContainerEntry1MB(benchmark::State& state) {
+    ContainerExtraction extract;
+    for (auto _ : state) {
+        if (!extract.extractOnce()) state.SkipWithError("not found");
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
 BENCHMARK(BM_ExtractContainerEntry1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -144,28 +165,30 @@ BENCHMARK(BM_ExtractContainerEntry1MB)->UseRealTime()->Unit(benchmark::kMillisec
 // The floor for the whole job in plain C: open the container, read the entry's
 // block, decode it with the library's safe decompressor and write the
 // temporary file (the directory position and entry taken as known).
+[[gnu::noinline]] void plainCExtractOnce(const ExtractionFixture& f, const std::string& out) {
+    FILE* in = std::fopen(f.container.c_str(), "rb");
+    if (in == nullptr || std::fseek(in, static_cast<long>(f.entryOffset), SEEK_SET) != 0)
+        std::abort();
+    unsigned char* block = static_cast<unsigned char*>(std::malloc(f.entrySize));
+    if (std::fread(block, 1, f.entrySize, in) != f.entrySize) std::abort();
+    std::fclose(in);
+    lzo_uint u = static_cast<lzo_uint>(block[0] | block[1] << 8 | block[2] << 16 |
+                                       static_cast<uint32_t>(block[3]) << 24);
+    unsigned char* content = static_cast<unsigned char*>(std::malloc(u));
+    if (lzo1x_decompress_safe(block + 4, f.entrySize - 4, content, &u, nullptr) != LZO_E_OK)
+        std::abort();
+    std::remove(out.c_str());
+    FILE* o = std::fopen(out.c_str(), "wb");
+    if (o == nullptr || std::fwrite(content, 1, u, o) != u) std::abort();
+    std::fclose(o);
+    std::free(content);
+    std::free(block);
+}
+
 void BM_PlainCExtract1MB(benchmark::State& state) {
     ExtractionFixture& f = extraction();
-    std::string out = f.folder + "/plain.out";
-    for (auto _ : state) {
-        FILE* in = std::fopen(f.container.c_str(), "rb");
-        if (in == nullptr || std::fseek(in, static_cast<long>(f.entryOffset), SEEK_SET) != 0)
-            std::abort();
-        unsigned char* block = static_cast<unsigned char*>(std::malloc(f.entrySize));
-        if (std::fread(block, 1, f.entrySize, in) != f.entrySize) std::abort();
-        std::fclose(in);
-        lzo_uint u = static_cast<lzo_uint>(block[0] | block[1] << 8 | block[2] << 16 |
-                                           static_cast<uint32_t>(block[3]) << 24);
-        unsigned char* content = static_cast<unsigned char*>(std::malloc(u));
-        if (lzo1x_decompress_safe(block + 4, f.entrySize - 4, content, &u, nullptr) != LZO_E_OK)
-            std::abort();
-        std::remove(out.c_str());
-        FILE* o = std::fopen(out.c_str(), "wb");
-        if (o == nullptr || std::fwrite(content, 1, u, o) != u) std::abort();
-        std::fclose(o);
-        std::free(content);
-        std::free(block);
-    }
+    const std::string out = f.folder + "/plain.out";
+    for (auto _ : state) plainCExtractOnce(f, out);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
 BENCHMARK(BM_PlainCExtract1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -324,6 +347,19 @@ BENCHMARK(BM_StdioTypedReads1000Files)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// bench_files --extract ours|plain N runs one extraction N times and nothing else
+// (for callgrind: --toggle-collect='*xtractOnce*').
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--extract") == 0) {
+        const long times = std::strtol(argv[3], nullptr, 10);
+        if (std::strcmp(argv[2], "ours") == 0) {
+            ContainerExtraction extract;
+            for (long i = 0; i < times; ++i) extract.extractOnce();
+        } else {
+            const std::string out = extraction().folder + "/plain.out";
+            for (long i = 0; i < times; ++i) plainCExtractOnce(extraction(), out);
+        }
+        return 0;
+    }
     return korvane::bench::runInterleaved(argc, argv);
 }

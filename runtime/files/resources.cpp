@@ -57,13 +57,15 @@ char letter(uint32_t v) {
     return static_cast<char>('A' + v % 26);
 }
 
-// Creates path fresh: an old file of that name is removed and the new one made
-// exclusively, never through a symbolic link someone else planted there.
+// Creates path fresh: the new file is made exclusively, never through a symbolic
+// link someone else planted there; an old file of that name is removed first.
+// The name is usually free (the last temporary file was deleted), so the
+// removal is tried only when the name is taken.
 int createFresh(const std::string& path) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ::unlink(path.c_str());
+    for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) return fd;
+        if (fd >= 0 || errno != EEXIST) return fd;
+        ::unlink(path.c_str());
     }
     return -1;
 }

@@ -157,14 +157,12 @@ LookupResult findEntry(FILE* f, const std::string& wanted) {
     // The first match decides; a damaged one is not found.
     if (!e.valid) return r;
     if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return r;
-    unsigned char head[4];
-    if (!readExact(f, head, 4)) return r;
-    if (static_cast<uint32_t>(le32(head)) > kMaxUncompressed) return r;
-    // Read into a buffer that is not cleared first: every byte of it is read.
+    // The whole block in one read, into a buffer that is not cleared first: every
+    // byte of it is read. Its size is bounded by the container's length.
     const size_t blockSize = static_cast<size_t>(e.size);
     std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
-    std::memcpy(block.get(), head, 4);
-    if (!readExact(f, block.get() + 4, blockSize - 4)) return r;
+    if (!readExact(f, block.get(), blockSize)) return r;
+    if (static_cast<uint32_t>(le32(block.get())) > kMaxUncompressed) return r;
     bool damaged = false;
     if (!decodeEntry(block.get(), blockSize, r.content, &damaged)) return r;
     r.status = Status::Found;
