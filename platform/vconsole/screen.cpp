@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -144,14 +145,19 @@ void showFrame(const uint16_t* pixels) {
     Window& w = window();
     SDL_Surface* s = w.surface;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    // Each frame row is widened once; the scale's other window rows copy it.
+    const size_t rowBytes = static_cast<size_t>(kWidth) * w.scale * sizeof(uint16_t);
     for (int y = 0; y < kHeight; ++y) {
         const uint16_t* src = pixels + y * kWidth;
-        for (int sy = 0; sy < w.scale; ++sy) {
-            auto* dst = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->pixels) +
-                                                    (y * w.scale + sy) * s->pitch);
+        auto* first = static_cast<uint8_t*>(s->pixels) + y * w.scale * s->pitch;
+        auto* dst = reinterpret_cast<uint16_t*>(first);
+        if (w.scale == 1) {
+            std::memcpy(dst, src, rowBytes);
+        } else {
             for (int x = 0; x < kWidth; ++x)
                 for (int sx = 0; sx < w.scale; ++sx) *dst++ = src[x];
         }
+        for (int sy = 1; sy < w.scale; ++sy) std::memcpy(first + sy * s->pitch, first, rowBytes);
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     SDL_UpdateRect(s, 0, 0, 0, 0);
