@@ -151,13 +151,17 @@ void putWord(unsigned char* b, uint32_t w) {
     b[3] = static_cast<unsigned char>(w >> 24);
 }
 
-// The length of an open file: its status for a plain file, otherwise where a seek
+// The length of an open file: its status for a plain file, 0 for a folder (which
+// has no bytes to read, whatever a seek to its end says), otherwise where a seek
 // to the end lands (0 when it cannot seek); the position is kept at the start.
 // Files are opened without waiting (O_NONBLOCK); anything but a plain file is
 // switched back to waiting reads here, as a reader of a pipe or device expects.
 off_t measure(int fd) {
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISREG(st.st_mode)) return st.st_size;
+        if (S_ISDIR(st.st_mode)) return 0;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     off_t end = ::lseek(fd, 0, SEEK_END);
     ::lseek(fd, 0, SEEK_SET);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "runtime/files/line_reader.h"
@@ -114,6 +115,8 @@ RString READDATALINE(const RString& file, double index) {
             break;
         }
     }
+    // The line is a text: it ends at its first zero byte.
+    text.resize(std::strlen(text.c_str()));
     while (!text.empty() && static_cast<unsigned char>(text.back()) < 32) text.pop_back();
     if (text.empty()) return RString("NO_DATA");
     return RString(text.c_str());

@@ -250,6 +250,16 @@ bool resolve_resource(const RString& name, RString& path) {
         std::printf("can't open(2): %s\n", text);
         return false;
     }
+    // Start-up selects the program folder until the application names its
+    // container. A folder opens for reading but has no trailer to read, so the
+    // lookup misses at the trailer and the container stays enabled; only
+    // regular files are opened as containers.
+    struct stat status;
+    if (::stat(r->fileName.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        path = "";
+        std::printf("can't open(3): %s\n", text);
+        return false;
+    }
     FILE* container = fopen_case(r->fileName.c_str(), "rb");
     if (container == nullptr) {
         r->enabled = 0;

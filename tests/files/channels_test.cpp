@@ -234,6 +234,17 @@ TEST_F(Channels, WholeFileCommands) {
     EXPECT_EQ(REMOVEFILE(path("dir").c_str()), 0.0);
 }
 
+// A folder opens for reading but holds no bytes to read: it measures 0, so a
+// channel on it is at its end at once instead of promising bytes that every
+// read would fail to deliver.
+TEST_F(Channels, FolderMeasuresNothing) {
+    ::mkdir(path("folder").c_str(), 0755);
+    EXPECT_EQ(FILESIZE(path("folder").c_str()), 0.0);
+    ASSERT_EQ(OPENCHANNEL(2, path("folder").c_str(), 1), 1.0);
+    EXPECT_EQ(CHANNELEND(2), 1.0);
+    CLOSECHANNEL(2);
+}
+
 // A copy onto the file itself, under its own name, through the case search or
 // through a link, leaves the only copy as it is.
 TEST_F(Channels, DuplicateOntoItselfKeepsTheFile) {

@@ -38,6 +38,16 @@ TEST_F(DataFiles, ReadsLinesByIndex) {
     EXPECT_EQ(READDATANUMBER(path("d.txt"), 0), 10.0);
 }
 
+// A line reads as a text: it ends at its first zero byte, and what is left of
+// it loses its trailing control bytes like any other line.
+TEST_F(DataFiles, ALineEndsAtItsFirstZeroByte) {
+    filestest::writeFile(path("z.dat").c_text(),
+                         std::string("\0after\r\nok\x01\0tail\nab\0cd\n", 23));
+    EXPECT_STREQ(READDATALINE(path("z.dat"), 0).c_text(), "NO_DATA");
+    EXPECT_STREQ(READDATALINE(path("z.dat"), 1).c_text(), "ok");
+    EXPECT_STREQ(READDATALINE(path("z.dat"), 2).c_text(), "ab");
+}
+
 TEST_F(DataFiles, MissingFileGivesNoFileOnceThenNoData) {
     std::string out = captured([&] {
         EXPECT_STREQ(READDATALINE(path("none.dat"), 0).c_text(), "NO_FILE");

@@ -472,6 +472,24 @@ TEST_F(ResolveResource, UnwritableTemporaryFileIsNotFound) {
     EXPECT_NE(out.find("can't write to file: " + temporary + "\n"), std::string::npos) << out;
 }
 
+// Start-up selects the program folder as the container until the application
+// names its own. A folder opens for reading but holds no trailer: a miss says
+// "can't open(3)" and the container stays enabled, so the next miss says it too.
+TEST_F(ResolveResource, ProgramFolderAsContainerMissesAtItsTrailer) {
+    ::mkdir("program", 0755);
+    USERESOURCES("program", "program");
+    for (const char* name : {"smalfont.bmp", "other.bmp"}) {
+        RString path = "junk";
+        bool found = true;
+        std::string out = captured([&] { found = resolve_resource(name, path); });
+        EXPECT_FALSE(found) << name;
+        EXPECT_STREQ(path.c_text(), "") << name;
+        EXPECT_EQ(out, "fopen(\"" + std::string(name) + "\", \"rb\") failed. Mode is rb\n" +
+                           "fopen_case - bailing out\n" + "can't open(3): " + name + "\n");
+        EXPECT_EQ(runtimeState().resources[0]->enabled, 1) << name;
+    }
+}
+
 TEST_F(ResolveResource, ShutDownDeletesTheLastTemporaryFile) {
     std::string name = unique("last", ".bin");
     packContainer("res.sbx", {input(name, "bye")});
