@@ -36,16 +36,6 @@ int32_t getInt(const char* at) {
 
 }  // namespace
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t size = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &size);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
-
 Probe::Probe(const std::string& folder) {
     std::string program = folder + "/probe.gpe";
     testing::installProgram(NET_PROBE, program);
