@@ -65,6 +65,17 @@ RString nextMessage(const RString& id) {
     }
 }
 
+// As nextMessage for a helper role; false when its input closed while it waited.
+// The input is looked at only when no message waits, as the rival's roles do.
+bool nextMessageOrEnd(const RString& id, RString& text) {
+    for (;;) {
+        text = SESSIONRECEIVE(id);
+        if (text.length() > 0) return true;
+        if (inputClosed()) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
+
 int runTcpEcho(int port) {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
@@ -115,22 +126,12 @@ int runRole(const std::string& role, const std::string& port) {
         while (::read(0, &c, 1) > 0) {
         }
     } else if (role == "echo") {
-        while (!inputClosed()) {
-            RString text = SESSIONRECEIVE(id);
-            if (text.length() == 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-                continue;
-            }
-            SESSIONSEND(id, SESSIONSENDER(), text);
-        }
+        RString text;
+        while (nextMessageOrEnd(id, text)) SESSIONSEND(id, SESSIONSENDER(), text);
     } else if (role == "sink") {
         long expected = 0, bad = -1;
-        while (!inputClosed()) {
-            RString text = SESSIONRECEIVE(id);
-            if (text.length() == 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-                continue;
-            }
+        RString text;
+        while (nextMessageOrEnd(id, text)) {
             if (std::strcmp(text.c_text(), "end") == 0) {
                 std::string answer =
                     bad >= 0 ? "bad " + std::to_string(bad) : "ok " + std::to_string(expected);

@@ -170,14 +170,27 @@ int runRelay(int port) {
                 polls[i + 2].fd = -1;  // gone: poll skips it from now on
                 continue;
             }
+            // Frames that follow each other to the same target go out in one send.
+            const uint8_t* run = nullptr;
+            size_t runSize = 0;
+            int runFd = -1;
             const uint8_t* frame;
             size_t size;
             while (readers[i]->take(frame, size)) {
                 int32_t target = targetOf(frame);
                 if (senderOf(frame) != static_cast<int32_t>(i + 1)) continue;
                 if (target < 1 || static_cast<size_t>(target) > connections.size()) continue;
-                sendAll(connections[static_cast<size_t>(target) - 1], frame, size);
+                int fd = connections[static_cast<size_t>(target) - 1];
+                if (fd == runFd && frame == run + runSize) {
+                    runSize += size;
+                    continue;
+                }
+                if (runSize > 0) sendAll(runFd, run, runSize);
+                run = frame;
+                runSize = size;
+                runFd = fd;
             }
+            if (runSize > 0) sendAll(runFd, run, runSize);
         }
     }
 }

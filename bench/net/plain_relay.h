@@ -15,6 +15,7 @@ namespace korvane::bench::plain {
 // The roles, each a process of its own that prints "ready ID" when it is set up and
 // ends when its standard input closes:
 //   relay   listens on port, gives each connection an id, forwards by target id
+//           (the frames of one read that go to one target in one send)
 //   echo    sends every message back to its sender
 //   sink    checks that numbered messages come in order; "end" is answered with
 //           "ok COUNT" or "bad AT"
