@@ -56,22 +56,14 @@ bool inputClosed() {
     return ::read(0, &c, 1) <= 0;
 }
 
-// The next message of player id; waits in short sleeps, as a game's frame loop would.
-RString nextMessage(const RString& id) {
-    for (;;) {
-        RString text = SESSIONRECEIVE(id);
-        if (text.length() > 0) return text;
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-}
-
-// As nextMessage for a helper role; false when its input closed while it waited.
-// The input is looked at only when no message waits, as the rival's roles do.
-bool nextMessageOrEnd(const RString& id, RString& text) {
+// The next message of player id into text; waits in short sleeps, as a game's frame
+// loop would. A helper role watches its input: false when it closed while the role
+// waited. The input is looked at only when no message waits, as the rival's roles do.
+bool nextMessage(const RString& id, RString& text, bool watchInput = false) {
     for (;;) {
         text = SESSIONRECEIVE(id);
         if (text.length() > 0) return true;
-        if (inputClosed()) return false;
+        if (watchInput && inputClosed()) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
@@ -127,11 +119,11 @@ int runRole(const std::string& role, const std::string& port) {
         }
     } else if (role == "echo") {
         RString text;
-        while (nextMessageOrEnd(id, text)) SESSIONSEND(id, SESSIONSENDER(), text);
+        while (nextMessage(id, text, true)) SESSIONSEND(id, SESSIONSENDER(), text);
     } else if (role == "sink") {
         long expected = 0, bad = -1;
         RString text;
-        while (nextMessageOrEnd(id, text)) {
+        while (nextMessage(id, text, true)) {
             if (std::strcmp(text.c_text(), "end") == 0) {
                 std::string answer =
                     bad >= 0 ? "bad " + std::to_string(bad) : "ok " + std::to_string(expected);
@@ -186,6 +178,8 @@ const std::vector<std::string>& numberedTexts() {
 class Side {
   public:
     virtual ~Side() = default;
+    // Whether every program of the rig came up and got its id.
+    virtual bool ready() const = 0;
     virtual bool roundTrip(const std::string& text) = 0;
     // Sends the numbered texts to the sink and gives its answer.
     virtual std::string throughput() = 0;
@@ -202,22 +196,27 @@ class SessionSide : public Side {
   public:
     SessionSide() {
         createNetSession();
-        SESSIONJOIN("127.0.0.1", std::to_string(port_).c_str());
-        me_ = SESSIONADDPLAYER("bench");
-        warmUp();
+        if (SESSIONJOIN("127.0.0.1", std::to_string(port_).c_str()) == 1) {
+            me_ = SESSIONADDPLAYER("bench");
+        }
+        if (ready()) warmUp();
     }
     ~SessionSide() override { destroyNetSession(); }
+    bool ready() const override { return me_.to_number() > 0 && echo_.id() > 0 && sink_.id() > 0; }
     bool roundTrip(const std::string& text) override {
+        RString back;
         SESSIONSEND(me_, RString(echo_.id()), text.c_str());
-        return nextMessage(me_).length() == static_cast<int32_t>(text.size());
+        return nextMessage(me_, back) && back.length() == static_cast<int32_t>(text.size());
     }
     std::string throughput() override {
         RString target = sink_.id();
         for (const std::string& t : numberedTexts()) {
             if (SESSIONSEND(me_, target, t.c_str()) != 1) return "send failed";
         }
+        RString answer;
         SESSIONSEND(me_, target, "end");
-        return nextMessage(me_).c_text();
+        nextMessage(me_, answer);
+        return answer.c_text();
     }
     pid_t relayPid() const override { return host_.pid(); }
     pid_t sinkPid() const override { return sink_.pid(); }
@@ -233,7 +232,10 @@ class SessionSide : public Side {
 // The rival: this process connected to the plain relay with a plain echo and sink.
 class PlainSide : public Side {
   public:
-    PlainSide() { warmUp(); }
+    PlainSide() {
+        if (ready()) warmUp();
+    }
+    bool ready() const override { return client_.id() > 0 && echo_.id() > 0 && sink_.id() > 0; }
     bool roundTrip(const std::string& text) override {
         std::string back;
         int sender = 0;
@@ -293,6 +295,7 @@ void reportPercentiles(benchmark::State& state, const std::vector<double>& value
 
 // Player A (here) → relay → player B (echo) → relay → A.
 void chatRoundTrip(benchmark::State& state, Side& side, Samples& all) {
+    if (!side.ready()) return state.SkipWithError("the programs did not come up");
     std::string text(kMessageBytes, 'r');
     std::vector<double> micros;
     for (auto _ : state) {
@@ -317,6 +320,7 @@ BENCHMARK(BM_ChatRoundTripPlainRelay)->Unit(benchmark::kMicrosecond)->UseRealTim
 // 10,000 numbered chat messages of 100 bytes to the sink through the relay; the sink
 // confirms that every one came, in order.
 void chatThroughput(benchmark::State& state, Side& side, Samples& all) {
+    if (!side.ready()) return state.SkipWithError("the programs did not come up");
     double relay0 = bench::cpuSeconds(side.relayPid());
     double sink0 = bench::cpuSeconds(side.sinkPid());
     std::vector<double> millis;
