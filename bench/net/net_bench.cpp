@@ -13,7 +13,6 @@
 //   relay, relayecho, relaysink PORT   the rival's relay, echo and sink
 //   tcpecho PORT    a plain TCP server that sends back every 100 bytes
 // Each role prints "ready ID" when it is set up.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -36,7 +35,7 @@
 #include "bench/support/process_cpu.h"
 #include "runtime/net/net_session.h"
 #include "runtime/net/session_commands.h"
-#include "tests/support/free_port.h"
+#include "tests/support/loopback.h"
 #include "tests/support/run_process.h"
 
 namespace {
@@ -44,6 +43,7 @@ namespace {
 using namespace korvane;
 using Clock = std::chrono::steady_clock;
 using korvane::testing::freePort;
+using korvane::testing::loopbackAddress;
 
 constexpr size_t kMessageBytes = 100;
 constexpr int kThroughputMessages = 10000;
@@ -70,10 +70,7 @@ bool nextMessage(const RString& id, RString& text, bool watchInput = false) {
 
 int runTcpEcho(int port) {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in sa = loopbackAddress(port);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return 1;
     ::listen(listener, 1);
     std::printf("ready 0\n");
@@ -359,10 +356,7 @@ void BM_TcpPingPong(benchmark::State& state) {
         int s = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sockaddr_in sa = loopbackAddress(port);
         return ::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 ? s : -1;
     }();
     if (server->pid() <= 0 || fd < 0) {

@@ -1,6 +1,5 @@
 #include "bench/net/plain_relay.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,51 +12,42 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/net/nl_packet.h"
+#include "runtime/net/session_message.h"
+#include "tests/support/loopback.h"
+
 namespace korvane::bench::plain {
 
 namespace {
 
-// The session's chat message: magic, type 3, L, target A, sender B, text, padding.
-constexpr size_t kFrameHeader = 4;
-constexpr size_t kHead = 17;
-constexpr size_t kPadding = 3;
-constexpr uint8_t kChat = 3;
-
-void putInt(uint8_t* at, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t getInt(const uint8_t* at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
-    return static_cast<int32_t>(v);
-}
+// The session's layout: a frame header, then magic, type, L, target A, sender B,
+// the text and padding.
+constexpr size_t kFrameHeader = nl::kPacketHeaderSize;
+constexpr size_t kHead = net::kHeadSize;
+constexpr size_t kPadding = net::kMessageOverhead - net::kHeadSize;
+constexpr size_t kLargestFrame = kFrameHeader + net::kMessageBufferSize;
 
 // The frame of a chat message; gives its size.
 size_t writeChat(uint8_t* frame, int32_t target, int32_t sender, const char* text, size_t size) {
     size_t length = kHead + size + kPadding;
-    frame[0] = 'N';
-    frame[1] = 'L';
-    frame[2] = static_cast<uint8_t>(length >> 8);
-    frame[3] = static_cast<uint8_t>(length);
+    nl::writePacketHeader(frame, length);
     uint8_t* m = frame + kFrameHeader;
-    std::memcpy(m, "KRVN", 4);
-    m[4] = kChat;
-    putInt(m + 5, static_cast<int32_t>(size));
-    putInt(m + 9, target);
-    putInt(m + 13, sender);
+    std::memcpy(m, net::kMagic, sizeof net::kMagic);
+    m[4] = net::kChat;
+    net::writeInt32(m + 5, static_cast<int32_t>(size));
+    net::writeInt32(m + 9, target);
+    net::writeInt32(m + 13, sender);
     std::memcpy(m + kHead, text, size);
     std::memset(m + kHead + size, 0, kPadding);
     return kFrameHeader + length;
 }
 
 int32_t targetOf(const uint8_t* frame) {
-    return getInt(frame + kFrameHeader + 9);
+    return net::readInt32(frame + kFrameHeader + 9);
 }
 
 int32_t senderOf(const uint8_t* frame) {
-    return getInt(frame + kFrameHeader + 13);
+    return net::readInt32(frame + kFrameHeader + 13);
 }
 
 bool sendAll(int fd, const void* bytes, size_t size) {
@@ -74,14 +64,6 @@ bool sendAll(int fd, const void* bytes, size_t size) {
 void setNoDelay(int fd) {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-sockaddr_in loopback(int port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    return sa;
 }
 
 void announce(int id) {
@@ -101,9 +83,9 @@ bool waitForBytes(int fd) {
 
 // The size of the whole frame at the front of bytes, or 0 when it is not all there.
 size_t wholeFrame(const uint8_t* bytes, size_t have) {
-    if (have < kFrameHeader || bytes[0] != 'N' || bytes[1] != 'L') return 0;
-    size_t whole = kFrameHeader + ((static_cast<size_t>(bytes[2]) << 8) | bytes[3]);
-    return have >= whole ? whole : 0;
+    size_t length = 0;
+    if (nl::nextPacket(bytes, have, length) != nl::FrameResult::Packet) return 0;
+    return kFrameHeader + length;
 }
 
 }  // namespace
@@ -143,7 +125,7 @@ int runRelay(int port) {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa = loopback(port);
+    sockaddr_in sa = testing::loopbackAddress(port);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return 1;
     ::listen(listener, 16);
     announce(0);
@@ -161,7 +143,7 @@ int runRelay(int port) {
             readers.push_back(std::make_unique<FrameReader>());
             polls.push_back({fd, POLLIN, 0});
             uint8_t hello[8] = {'N', 'L', 0, 4};
-            putInt(hello + 4, static_cast<int32_t>(connections.size()));
+            net::writeInt32(hello + 4, static_cast<int32_t>(connections.size()));
             sendAll(fd, hello, sizeof hello);
         }
         for (size_t i = 0; i < connections.size(); ++i) {
@@ -177,6 +159,7 @@ int runRelay(int port) {
             const uint8_t* frame;
             size_t size;
             while (readers[i]->take(frame, size)) {
+                if (size < kFrameHeader + kHead) continue;
                 int32_t target = targetOf(frame);
                 if (senderOf(frame) != static_cast<int32_t>(i + 1)) continue;
                 if (target < 1 || static_cast<size_t>(target) > connections.size()) continue;
@@ -198,11 +181,11 @@ int runRelay(int port) {
 Client::Client(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     setNoDelay(fd_);
-    sockaddr_in sa = loopback(port);
+    sockaddr_in sa = testing::loopbackAddress(port);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return;
     const uint8_t* frame;
     size_t size;
-    if (reader_.next(fd_, frame, size) && size == 8) id_ = getInt(frame + kFrameHeader);
+    if (reader_.next(fd_, frame, size) && size == 8) id_ = net::readInt32(frame + kFrameHeader);
 }
 
 Client::~Client() {
@@ -210,8 +193,8 @@ Client::~Client() {
 }
 
 bool Client::send(int target, const std::string& text) {
-    uint8_t frame[kFrameHeader + kHead + 2048 + kPadding];
-    if (text.size() > 2048) return false;
+    uint8_t frame[kLargestFrame];
+    if (text.size() > static_cast<size_t>(net::kMaxPayload)) return false;
     size_t size = writeChat(frame, target, id_, text.data(), text.size());
     return sendAll(fd_, frame, size);
 }
@@ -221,7 +204,7 @@ bool Client::receive(std::string& text, int& sender) {
     size_t size;
     if (!reader_.next(fd_, frame, size)) return false;
     const uint8_t* m = frame + kFrameHeader;
-    size_t length = static_cast<size_t>(getInt(m + 5));
+    size_t length = static_cast<size_t>(net::readInt32(m + 5));
     if (length + kHead + kPadding + kFrameHeader != size) return false;
     text.assign(reinterpret_cast<const char*>(m + kHead), length);
     sender = senderOf(frame);

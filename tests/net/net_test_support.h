@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/free_port.h"
+#include "tests/support/loopback.h"
 #include "tests/support/run_process.h"
 
 namespace korvane::nettest {
