@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_fixture.h"
 #include "tests/support/run_process.h"
 
 namespace fs = std::filesystem;
@@ -16,29 +17,18 @@ using korvane::testing::runProcess;
 
 namespace {
 
-class RendererProcess : public ::testing::Test {
+class RendererProcess : public korvane::testing::ProcessFixture {
   protected:
-    void SetUp() override {
-        folder_ = fs::canonical(korvane::testing::makeTempFolder("renderer")).string();
-        program_ = folder_ + "/probe.gpe";
-        korvane::testing::installProgram(RENDERER_PROBE, program_);
-    }
-    void TearDown() override { korvane::testing::removeTree(folder_); }
+    RendererProcess() : ProcessFixture("renderer", RENDERER_PROBE) {}
 
     ProcessOptions options() const {
-        ProcessOptions o;
-        o.setEnv = korvane::testing::headlessEnv(folder_);
-        o.setEnv["_"] = program_;
+        ProcessOptions o = headlessOptions();
         // Freed memory is scrubbed at once, so a read of it goes wrong visibly.
         o.setEnv["GLIBC_TUNABLES"] = "glibc.malloc.tcache_count=0";
         o.setEnv["MALLOC_PERTURB_"] = "165";
-        o.workingDirectory = folder_;
         o.timeoutSeconds = 300;
         return o;
     }
-
-    std::string folder_;
-    std::string program_;
 };
 
 struct WayOut {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/graphics/image_bitmap.h"
+#include "tests/support/process_fixture.h"
 #include "tests/support/run_process.h"
 
 namespace fs = std::filesystem;
@@ -16,21 +17,13 @@ using korvane::testing::runProcess;
 
 namespace {
 
-class VideoProcess : public ::testing::Test {
+class VideoProcess : public korvane::testing::ProcessFixture {
   protected:
-    void SetUp() override {
-        folder_ = fs::canonical(korvane::testing::makeTempFolder("video")).string();
-        program_ = folder_ + "/probe.gpe";
-        korvane::testing::installProgram(VIDEO_PROBE, program_);
-    }
-    void TearDown() override { korvane::testing::removeTree(folder_); }
+    VideoProcess() : ProcessFixture("video", VIDEO_PROBE) {}
 
     ProcessResult run(const std::map<std::string, std::string>& extra = {}) {
-        ProcessOptions options;
-        options.setEnv = korvane::testing::headlessEnv(folder_);
-        options.setEnv["_"] = program_;
+        ProcessOptions options = headlessOptions();
         for (const auto& [k, v] : extra) options.setEnv[k] = v;
-        options.workingDirectory = folder_;
         return runProcess(program_, {}, options);
     }
     std::string writeScript(const std::string& text) {
@@ -38,9 +31,6 @@ class VideoProcess : public ::testing::Test {
         std::ofstream(path) << text;
         return path;
     }
-
-    std::string folder_;
-    std::string program_;
 };
 
 void expectInOrder(const std::string& output, std::initializer_list<const char*> parts) {

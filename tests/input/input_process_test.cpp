@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/process_fixture.h"
 #include "tests/support/run_process.h"
 
 namespace fs = std::filesystem;
@@ -16,20 +17,15 @@ using korvane::testing::runProcess;
 
 namespace {
 
-class InputProcess : public ::testing::Test {
+class InputProcess : public korvane::testing::ProcessFixture {
   protected:
-    void SetUp() override {
-        folder_ = fs::canonical(korvane::testing::makeTempFolder("input")).string();
-    }
-    void TearDown() override { korvane::testing::removeTree(folder_); }
+    InputProcess() : ProcessFixture("input") {}
 
     ProcessResult run(const std::string& action, const std::string& script) {
         const std::string scriptPath = folder_ + "/script-" + std::to_string(runs_++) + ".txt";
         std::ofstream(scriptPath) << script;
-        ProcessOptions options;
-        options.setEnv = korvane::testing::headlessEnv(folder_);
+        ProcessOptions options = headlessOptions();
         options.setEnv["GP2X_INPUT"] = scriptPath;
-        options.workingDirectory = folder_;
         return runProcess(INPUT_PROBE, {action}, options);
     }
 
@@ -38,7 +34,6 @@ class InputProcess : public ::testing::Test {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    std::string folder_;
     int runs_ = 0;
 };
 

@@ -15,14 +15,6 @@ namespace korvane::nettest {
 
 namespace {
 
-sockaddr_in loopback(int port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    return sa;
-}
-
 void putInt(std::string& out, int32_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
@@ -35,16 +27,6 @@ int32_t getInt(const char* at) {
 }
 
 }  // namespace
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t size = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &size);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
 
 Probe::Probe(const std::string& folder) {
     std::string program = folder + "/probe.gpe";
@@ -117,7 +99,7 @@ void RawPeer::close() {
 
 bool RawPeer::connectTo(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = loopback(port);
+    sockaddr_in sa = testing::loopbackAddress(port);
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
@@ -176,7 +158,7 @@ int32_t RawPeer::registerPlayer(const std::string& name, bool hidden) {
 
 RawListener::RawListener() {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = loopback(0);
+    sockaddr_in sa = testing::loopbackAddress(0);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     ::listen(fd_, 16);
     socklen_t size = sizeof sa;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tests/support/run_process.h"
 
 namespace korvane::nettest {
 
-// A TCP port on loopback that was free a moment ago.
-int freePort();
+using testing::freePort;
 
 // The net probe in a program folder of its own, headless.
 class Probe {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/process_fixture.h"
 #include "tests/support/run_process.h"
 
 namespace fs = std::filesystem;
@@ -13,25 +14,13 @@ using korvane::testing::runProcess;
 
 namespace {
 
-class SpineProcess : public ::testing::Test {
+class SpineProcess : public korvane::testing::ProcessFixture {
   protected:
-    void SetUp() override {
-        folder_ = fs::canonical(korvane::testing::makeTempFolder("spine")).string();
-        program_ = folder_ + "/probe.gpe";
-        korvane::testing::installProgram(SPINE_PROBE, program_);
-    }
-    void TearDown() override { korvane::testing::removeTree(folder_); }
+    SpineProcess() : ProcessFixture("spine", SPINE_PROBE) {}
 
     ProcessResult run(const std::vector<std::string>& arguments) {
-        ProcessOptions options;
-        options.setEnv = korvane::testing::headlessEnv(folder_);
-        options.setEnv["_"] = program_;
-        options.workingDirectory = folder_;
-        return runProcess(program_, arguments, options);
+        return runProcess(program_, arguments, headlessOptions());
     }
-
-    std::string folder_;
-    std::string program_;
 };
 
 // Where the end path leaves: "shutdown" then, with no menu program, "exit" and status 0.
