@@ -34,10 +34,10 @@ GlyphInk findInk(const PixelImage& glyph) {
     ink.size =
         static_cast<uint32_t>(bottom - top + 1) << 16 | static_cast<uint32_t>(right - left + 1);
     ink.screenOffset = kSurfaceRowBytes * top + 2 * left;
-    ink.x = static_cast<int16_t>(left);
-    ink.y = static_cast<int16_t>(top);
-    ink.width = static_cast<int16_t>(right - left + 1);
-    ink.height = static_cast<int16_t>(bottom - top + 1);
+    ink.x = left;
+    ink.y = top;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
     return ink;
 }
 

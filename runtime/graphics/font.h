@@ -18,10 +18,11 @@ struct GlyphInk {
     uint32_t operation = 0;    // the blitter operation: plain copy, or keyed with the glyph's key
     uint32_t size = 0;         // the box as the blitter's size register: height << 16 | width
     int32_t screenOffset = 0;  // bytes from a cell's top-left pixel on the screen to the box's
-    int16_t x = 0;             // the box's corner inside the cell
-    int16_t y = 0;
-    int16_t width = 0;  // 0 x 0 when the glyph draws nothing
-    int16_t height = 0;
+    // 32 bits, as the cell size: a cell can be wider than 16 bits hold.
+    int32_t x = 0;  // the box's corner inside the cell
+    int32_t y = 0;
+    int32_t width = 0;  // 0 x 0 when the glyph draws nothing
+    int32_t height = 0;
 };
 
 struct BitmapFont {

@@ -85,9 +85,10 @@ void stretchImage(const PixelImage& image, int32_t x0, int32_t y0, int32_t x1, i
     }
     for (int64_t r = r0; r < r1; ++r) {
         const int64_t row = sourceRow(r);
-        // Rows without a key-coloured pixel are copied whole.
-        const bool skipKey = image.keyed && image.rowFlags[row];
-        copyRow(target(r), image.pixels + row * image.width, columns.data(), n, skipKey, key);
+        // A keyed image skips its key colour on every row: a row flag tells only where
+        // transparent pixels were, and opaque black in a file image equals its key too.
+        copyRow(target(r), image.pixels + row * image.width, columns.data(), n, image.keyed != 0,
+                key);
     }
 }
 

@@ -250,6 +250,21 @@ TEST_F(FontTest, LongFontPicturesGiveWholeCells) {
     }
 }
 
+// A cell wider than 32,767 pixels draws its visible part: the box of a glyph's pixels
+// is held in full, never cut to 16 bits.
+TEST_F(FontTest, TextWithCellsWiderThanSixteenBitsDrawsTheVisiblePart) {
+    BitmapFont& font = engine()->fonts[4];
+    ASSERT_TRUE(splitFontImage(font, positionBitmap(524288, 8)));  // cells 32768 x 1
+    SELECTFONT(4);
+    fillBack(kBackground);
+    // "A" is column 1, row 4 of the grid: its cell starts at picture x 32768. At x =
+    // -32760 only its last 8 columns fall on the screen.
+    DRAWTEXT("A", -32760, 0);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(at(k, 0), positionColour(32768 + 32760 + k, 4)) << k;
+    EXPECT_EQ(at(8, 0), kBackground);
+    freeFont(font);
+}
+
 TEST_F(FontTest, TextDrawsOneGlyphPerByteAtTheCellAdvance) {
     LOADFONTFILE(writeFont("f.bmp", 128, 64).c_str(), 1);
     fillBack(kBackground);

@@ -365,6 +365,30 @@ TEST_F(SpriteTest, StretchedKeyAndBlending) {
     EXPECT_EQ(at(1, 0), mix565(0xFFFF, kBackground, 127));
 }
 
+TEST_F(SpriteTest, StretchedKeyedImageSkipsBlackInRowsWithoutTransparency) {
+    // Row 0 holds the transparent pixel; row 1 only opaque pixels, black among them.
+    // Black is the key of every file image, so a keyed image leaves it out on every
+    // row, as the plain (blitter) drawing does.
+    loadSprite(0, 2, 2, [](int x, int y) {
+        if (y == 0) return x == 0 ? kMagenta : Rgb{255, 255, 255};
+        return x == 0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    });
+    ASSERT_EQ(engine()->sprites[0].keyed, 1);
+    for (const bool stretched : {false, true}) {
+        SCOPED_TRACE(stretched ? "stretched" : "plain");
+        fillBack(kBackground);
+        if (stretched)
+            BLITSPRITESIZED(0, 10, 10, 4, 4);
+        else
+            BLITSPRITE(0, 10, 10);
+        const int scale = stretched ? 2 : 1;
+        EXPECT_EQ(at(10, 10), kBackground);             // transparent
+        EXPECT_EQ(at(10 + scale, 10), 0xFFFF);          // white
+        EXPECT_EQ(at(10, 10 + scale), kBackground);     // black, keyed
+        EXPECT_EQ(at(10 + scale, 10 + scale), 0xFFFF);  // white
+    }
+}
+
 TEST_F(SpriteTest, WideImagesStretchWithoutLeavingThem) {
     // Column x width x step passes 32 bits for a 40000-pixel-wide picture.
     RgbaBitmap b;
