@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,10 +33,14 @@ bool safeInRequest(const RString& text) {
 class BodyFile {
   public:
     explicit BodyFile(const char* target) : target_(target) {
+        // A symbolic link is written through, as an open for writing would: the file
+        // it names is replaced and the link stays.
+        char named[PATH_MAX];
+        if (::realpath(target, named) != nullptr) target_ = named;
         // Only a regular file is replaced: a folder, a device or a pipe in the target's
         // place cannot take the body and stays as it is.
         struct stat existing;
-        const bool replacing = ::stat(target, &existing) == 0;
+        const bool replacing = ::stat(target_.c_str(), &existing) == 0;
         if (replacing && !S_ISREG(existing.st_mode)) return;
         std::string pattern = target_ + ".download-XXXXXX";
         int fd = ::mkstemp(pattern.data());

@@ -166,6 +166,25 @@ TEST_F(HttpDownloadTest, UnwritableTargetsGiveZero) {
               2);  // got.bin and the folder: no temporary file is left
 }
 
+// A symbolic link in the target's place is written through: the file it names takes
+// the body, and the link stays a link.
+TEST_F(HttpDownloadTest, ASymbolicLinkIsWrittenThrough) {
+    ASSERT_EQ(::mkdir((folder_ + "/real").c_str(), 0755), 0);
+    std::string named = folder_ + "/real/named.bin";
+    writeFile(named, "old named contents");
+    std::string link = folder_ + "/link.bin";
+    ASSERT_EQ(::symlink("real/named.bin", link.c_str()), 0);
+    OneShotServer server("HTTP/1.0 200 OK\r\n\r\nthrough the link");
+    EXPECT_EQ(HTTPDOWNLOAD("127.0.0.1", "/", server.port(), link.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(named), "through the link");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ + "/real"),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary file is left beside it
+}
+
 // What cannot take the body is named, as a file that cannot be opened is: a folder
 // or a pipe in the target's place (which stays as it was), and a body the disk
 // does not take whole.
