@@ -384,6 +384,20 @@ TEST(Wakejingle, VolumeHeldUpReaches100AndDownReaches0) {
     EXPECT_TRUE(showsText(readPng(card.shot("down")), "FA_giallo", 262, 224, "vol[  0]"));
 }
 
+// Both volume buttons together are the runtime's quit combination, which the
+// program switches off: held together they raise and lower the volume in each pass.
+TEST(Wakejingle, BothVolumeButtonsHeldKeepTheVolumeAndTheProgramRunning) {
+    Card card;
+    Script s;
+    s.hold("VOLUP+VOLDOWN", 30).snap(card.shot("both")).quit(card.shot("credits"));
+    const auto result = run(card, s.text());
+    expectCleanExit(result);
+    const Picture both = readPng(card.shot("both"));
+    ASSERT_TRUE(both.valid()) << "the program ended while both were held\n" << result.output;
+    EXPECT_TRUE(showsText(both, "FA_giallo", 262, 224, "vol[ 50]"));
+    EXPECT_TRUE(showsText(readPng(card.shot("credits")), "FA_giallo", 0, 0, " Wakejingle v.1.01"));
+}
+
 TEST(Wakejingle, XInstallsTheFileOnTheStartupSoundPartition) {
     Card card;
     card.wav("pick.wav", {"--rate", "22050", "--seconds", "1.0", "--tune", "fall"});
