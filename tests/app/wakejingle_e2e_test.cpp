@@ -333,6 +333,49 @@ TEST(Wakejingle, BOnAFilePlaysItsSamples) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// B while the sound still plays replaces it in its slot: the old one stops where the
+// new one starts, and from there the output is the new one alone.
+TEST(Wakejingle, BAgainWhileTheSoundPlaysStartsItOverAlone) {
+    Card card;
+    // Long enough to be still playing three frames later, though the test's audio
+    // output runs faster than real time.
+    card.wav("long.wav",
+             {"--rate", "44100", "--channels", "2", "--seconds", "30", "--tune", "rise"});
+    Script s;
+    selectEntry(s, 3).press("B").press("B").wait(90).quit();
+    expectCleanExit(run(card, s.text()));
+
+    // The samples from the first sound on; the file's at the default volume, half of full.
+    auto fromFirstSound = [](const std::vector<uint8_t>& b, size_t from, int scale) {
+        std::vector<int> v;
+        for (size_t i = from; i + 1 < b.size(); i += 2)
+            v.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)) * scale / 128);
+        v.erase(v.begin(), std::find_if(v.begin(), v.end(), [](int x) { return x != 0; }));
+        return v;
+    };
+    const std::vector<int> out = fromFirstSound(readFile(card.audio()), 0, 128);
+    const std::vector<int> sound = fromFirstSound(readFile(card.path("long.wav")), 44, 64);
+    ASSERT_GT(sound.size(), 4096u);
+    auto matchesAt = [&](size_t at, size_t count) {
+        if (at + count > out.size()) return false;
+        for (size_t i = 0; i < count; ++i)
+            if (std::abs(out[at + i] - sound[i]) > 1) return false;
+        return true;
+    };
+    ASSERT_TRUE(matchesAt(0, 4096)) << "the first play was not heard";
+    size_t again = 1;
+    while (again < sound.size() && !matchesAt(again, 4096)) ++again;
+    ASSERT_LT(again, sound.size()) << "the sound did not start over while it played";
+    // The run may end before the second play does; what was heard of it is it alone,
+    // and once it has ended, nothing is.
+    const size_t heardAgain = std::min(sound.size(), out.size() - again);
+    EXPECT_GE(heardAgain, 44100u) << "half a second of the second play at least";
+    EXPECT_TRUE(matchesAt(again, heardAgain)) << "the second play was not heard alone";
+    EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(again + heardAgain), out.end(),
+                            [](int v) { return v == 0; }))
+        << "the first play went on after the second";
+}
+
 // The compressed demo format is one the sound library decodes: the jingle is heard,
 // within the format's small quantisation error of the same jingle as PCM.
 TEST(Wakejingle, AnImaAdpcmFilePlaysAsItsJingle) {
