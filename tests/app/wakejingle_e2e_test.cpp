@@ -574,6 +574,26 @@ TEST(Wakejingle, HelpScreenShowsTheKeysAndBClosesIt) {
     EXPECT_EQ(readPng(card.shot("closed")).rgba, readPng(card.shot("main")).rgba);
 }
 
+// Y pressed with B held: B already down counts as the confirming press, so the help
+// closes as soon as B is released, with no second press. (B first enters ".", which
+// lists the same folder again.)
+TEST(Wakejingle, HelpOpenedWithBHeldClosesWhenBIsReleased) {
+    Card card;
+    // Written out: the snapshot of the help falls inside the hold, while the help
+    // waits on the buttons.
+    std::string script;
+    for (const std::string& line :
+         {"20 snap " + card.shot("main"), std::string("22 B+Y"), "28 snap " + card.shot("help"),
+          std::string("32 -"), "36 snap " + card.shot("released"), std::string("38 A"),
+          std::string("39 -")})
+        script += line + "\n";
+    expectCleanExit(run(card, script));
+    EXPECT_TRUE(showsText(readPng(card.shot("help")), "FA_bianco", 30, 8, "Keys Info"));
+    const Picture released = readPng(card.shot("released"));
+    ASSERT_TRUE(released.valid());
+    EXPECT_EQ(released.rgba, readPng(card.shot("main")).rgba);
+}
+
 TEST(Wakejingle, AShortWavFileAndAnUnreadableFolderDoNotEndTheProgram) {
     Card card;
     card.wav("short.wav", {"--bytes", "40"});
