@@ -266,6 +266,24 @@ TEST(Wakejingle, ShoulderButtonsWithFortyEntries) {
     EXPECT_TRUE(showsText(at39, rowFont(l, 39), 10, 198, rowName(l, 39)));
 }
 
+// A name of 25 characters: its first 20 in the list, all 25 in the status line. The
+// file is too short for a header, so nothing else is drawn in its row.
+TEST(Wakejingle, ALongNameIsCutInTheListAndWholeInTheStatusLine) {
+    Card card;
+    const std::string name = "abcdefghijklmnopqrstu.wav";
+    ASSERT_EQ(name.size(), 25u);
+    card.wav(name, {"--bytes", "40"});
+    Script s;
+    selectEntry(s, 3).snap(card.shot("long")).quit();
+    expectCleanExit(run(card, s.text()));
+
+    const Picture shot = readPng(card.shot("long"));
+    const int y = 18 + 10 * 3;
+    EXPECT_TRUE(showsText(shot, "FA_verde", 10, y, name.substr(0, 20)));
+    EXPECT_TRUE(showsText(shot, "FA_verde", 130, y, "     "));  // characters 21 to 25
+    EXPECT_TRUE(showsText(shot, "FA_giallo", 10, 224, name));
+}
+
 TEST(Wakejingle, BEntersAFolderAndDotListsItAgain) {
     Card card;
     card.folder("music");
