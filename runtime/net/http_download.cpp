@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,12 +33,20 @@ bool safeInRequest(const RString& text) {
 class BodyFile {
   public:
     explicit BodyFile(const char* target) : target_(target) {
+        // A symbolic link is written through, as an open for writing would: the file
+        // it names is replaced and the link stays.
+        char named[PATH_MAX];
+        if (::realpath(target, named) != nullptr) target_ = named;
+        // Only a regular file is replaced: a folder, a device or a pipe in the target's
+        // place cannot take the body and stays as it is.
+        struct stat existing;
+        const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+        if (replacing && !S_ISREG(existing.st_mode)) return;
         std::string pattern = target_ + ".download-XXXXXX";
         int fd = ::mkstemp(pattern.data());
         if (fd < 0) return;
         temporary_ = pattern;
-        struct stat existing;
-        if (::stat(target, &existing) == 0) {
+        if (replacing) {
             ::fchmod(fd, existing.st_mode & 07777);
         } else {
             mode_t mask = ::umask(0);
@@ -60,7 +69,8 @@ class BodyFile {
     }
     // Puts the body in the target's place; false when it could not be written whole.
     bool keep() {
-        bool ok = !failed_ && std::fclose(file_) == 0;
+        // Closed in every case, so a failed write leaves no open file behind.
+        bool ok = std::fclose(file_) == 0 && !failed_;
         file_ = nullptr;
         if (!ok || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
         temporary_.clear();
@@ -118,8 +128,11 @@ bool download(const RString& host, const RString& path, double port, const RStri
                                   " HTTP/1.0\r\nHost:" + host.c_text() +
                                   "\r\nAccept: */*\r\nUser-Agent: Korvane game\r\n\r\n";
             NLint size = static_cast<NLint>(request.size());
-            ok = nlWrite(socket, request.data(), size) == size && receiveResponse(socket, body) &&
-                 body.keep();
+            ok = nlWrite(socket, request.data(), size) == size && receiveResponse(socket, body);
+            if (ok && !body.keep()) {
+                std::printf("can't write to file: %s\n", file.c_text());
+                ok = false;
+            }
         }
     }
     nlClose(socket);

@@ -164,7 +164,9 @@ int32_t NetSession::registerLocalPlayer(const char* name, uint8_t hidden) {
     p.hidden = hidden;
     std::strncpy(p.name, name, net::kMaxName);
     wakeWorker();
-    if (!waitFor(changed_, mutex_, [&p] { return p.id >= 0; })) {
+    // Without a worker (no session, or one whose worker has ended) no id can come.
+    waitFor(changed_, mutex_, [&p, this] { return p.id >= 0 || !workerRunning_; });
+    if (p.id < 0) {
         p.id = kGivenUp;
         return -1;
     }

@@ -22,6 +22,8 @@ bool NetSession::ownsPlayer(NLsocket socket, int32_t id) const {
 void NetSession::handleAsHost(HostIncoming& incoming) {
     net::Message& m = incoming.message;
     NLsocket from = incoming.from;
+    // A names a target only in chat; any other message that names one is passed over.
+    if (m.type() != net::kChat && m.a() != 0) return;
     switch (m.type()) {
         case net::kRegister:
             if (m.length() >= net::kRegisterPayload) registerPlayer(m, from);

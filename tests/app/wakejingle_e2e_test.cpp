@@ -266,6 +266,24 @@ TEST(Wakejingle, ShoulderButtonsWithFortyEntries) {
     EXPECT_TRUE(showsText(at39, rowFont(l, 39), 10, 198, rowName(l, 39)));
 }
 
+// A name of 25 characters: its first 20 in the list, all 25 in the status line. The
+// file is too short for a header, so nothing else is drawn in its row.
+TEST(Wakejingle, ALongNameIsCutInTheListAndWholeInTheStatusLine) {
+    Card card;
+    const std::string name = "abcdefghijklmnopqrstu.wav";
+    ASSERT_EQ(name.size(), 25u);
+    card.wav(name, {"--bytes", "40"});
+    Script s;
+    selectEntry(s, 3).snap(card.shot("long")).quit();
+    expectCleanExit(run(card, s.text()));
+
+    const Picture shot = readPng(card.shot("long"));
+    const int y = 18 + 10 * 3;
+    EXPECT_TRUE(showsText(shot, "FA_verde", 10, y, name.substr(0, 20)));
+    EXPECT_TRUE(showsText(shot, "FA_verde", 130, y, "     "));  // characters 21 to 25
+    EXPECT_TRUE(showsText(shot, "FA_giallo", 10, 224, name));
+}
+
 TEST(Wakejingle, BEntersAFolderAndDotListsItAgain) {
     Card card;
     card.folder("music");
@@ -333,6 +351,49 @@ TEST(Wakejingle, BOnAFilePlaysItsSamples) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// B while the sound still plays replaces it in its slot: the old one stops where the
+// new one starts, and from there the output is the new one alone.
+TEST(Wakejingle, BAgainWhileTheSoundPlaysStartsItOverAlone) {
+    Card card;
+    // Long enough to be still playing three frames later, though the test's audio
+    // output runs faster than real time.
+    card.wav("long.wav",
+             {"--rate", "44100", "--channels", "2", "--seconds", "30", "--tune", "rise"});
+    Script s;
+    selectEntry(s, 3).press("B").press("B").wait(90).quit();
+    expectCleanExit(run(card, s.text()));
+
+    // The samples from the first sound on; the file's at the default volume, half of full.
+    auto fromFirstSound = [](const std::vector<uint8_t>& b, size_t from, int scale) {
+        std::vector<int> v;
+        for (size_t i = from; i + 1 < b.size(); i += 2)
+            v.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)) * scale / 128);
+        v.erase(v.begin(), std::find_if(v.begin(), v.end(), [](int x) { return x != 0; }));
+        return v;
+    };
+    const std::vector<int> out = fromFirstSound(readFile(card.audio()), 0, 128);
+    const std::vector<int> sound = fromFirstSound(readFile(card.path("long.wav")), 44, 64);
+    ASSERT_GT(sound.size(), 4096u);
+    auto matchesAt = [&](size_t at, size_t count) {
+        if (at + count > out.size()) return false;
+        for (size_t i = 0; i < count; ++i)
+            if (std::abs(out[at + i] - sound[i]) > 1) return false;
+        return true;
+    };
+    ASSERT_TRUE(matchesAt(0, 4096)) << "the first play was not heard";
+    size_t again = 1;
+    while (again < sound.size() && !matchesAt(again, 4096)) ++again;
+    ASSERT_LT(again, sound.size()) << "the sound did not start over while it played";
+    // The run may end before the second play does; what was heard of it is it alone,
+    // and once it has ended, nothing is.
+    const size_t heardAgain = std::min(sound.size(), out.size() - again);
+    EXPECT_GE(heardAgain, 44100u) << "half a second of the second play at least";
+    EXPECT_TRUE(matchesAt(again, heardAgain)) << "the second play was not heard alone";
+    EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(again + heardAgain), out.end(),
+                            [](int v) { return v == 0; }))
+        << "the first play went on after the second";
+}
+
 // The compressed demo format is one the sound library decodes: the jingle is heard,
 // within the format's small quantisation error of the same jingle as PCM.
 TEST(Wakejingle, AnImaAdpcmFilePlaysAsItsJingle) {
@@ -382,6 +443,20 @@ TEST(Wakejingle, VolumeHeldUpReaches100AndDownReaches0) {
     expectCleanExit(run(card, s.text()));
     EXPECT_TRUE(showsText(readPng(card.shot("up")), "FA_giallo", 262, 224, "vol[100]"));
     EXPECT_TRUE(showsText(readPng(card.shot("down")), "FA_giallo", 262, 224, "vol[  0]"));
+}
+
+// Both volume buttons together are the runtime's quit combination, which the
+// program switches off: held together they raise and lower the volume in each pass.
+TEST(Wakejingle, BothVolumeButtonsHeldKeepTheVolumeAndTheProgramRunning) {
+    Card card;
+    Script s;
+    s.hold("VOLUP+VOLDOWN", 30).snap(card.shot("both")).quit(card.shot("credits"));
+    const auto result = run(card, s.text());
+    expectCleanExit(result);
+    const Picture both = readPng(card.shot("both"));
+    ASSERT_TRUE(both.valid()) << "the program ended while both were held\n" << result.output;
+    EXPECT_TRUE(showsText(both, "FA_giallo", 262, 224, "vol[ 50]"));
+    EXPECT_TRUE(showsText(readPng(card.shot("credits")), "FA_giallo", 0, 0, " Wakejingle v.1.01"));
 }
 
 TEST(Wakejingle, XInstallsTheFileOnTheStartupSoundPartition) {
@@ -515,6 +590,26 @@ TEST(Wakejingle, HelpScreenShowsTheKeysAndBClosesIt) {
     for (int k = 0; k < 10; ++k)
         EXPECT_TRUE(showsText(help, "FA_bianco", 38, 80 + 10 * k, keyLines[k])) << keyLines[k];
     EXPECT_EQ(readPng(card.shot("closed")).rgba, readPng(card.shot("main")).rgba);
+}
+
+// Y pressed with B held: B already down counts as the confirming press, so the help
+// closes as soon as B is released, with no second press. (B first enters ".", which
+// lists the same folder again.)
+TEST(Wakejingle, HelpOpenedWithBHeldClosesWhenBIsReleased) {
+    Card card;
+    // Written out: the snapshot of the help falls inside the hold, while the help
+    // waits on the buttons.
+    std::string script;
+    for (const std::string& line :
+         {"20 snap " + card.shot("main"), std::string("22 B+Y"), "28 snap " + card.shot("help"),
+          std::string("32 -"), "36 snap " + card.shot("released"), std::string("38 A"),
+          std::string("39 -")})
+        script += line + "\n";
+    expectCleanExit(run(card, script));
+    EXPECT_TRUE(showsText(readPng(card.shot("help")), "FA_bianco", 30, 8, "Keys Info"));
+    const Picture released = readPng(card.shot("released"));
+    ASSERT_TRUE(released.valid());
+    EXPECT_EQ(released.rgba, readPng(card.shot("main")).rgba);
 }
 
 TEST(Wakejingle, AShortWavFileAndAnUnreadableFolderDoNotEndTheProgram) {

@@ -120,5 +120,40 @@ TEST_F(HostilePeerTest, SpoofedSendersAndShortRequestsAreDropped) {
     EXPECT_EQ(host_->command("name|101"), "Hana");
 }
 
+// A is a target only in chat; any other message that names one is passed over:
+// a registration, a removal or a request with A set does nothing and gets no reply.
+TEST_F(HostilePeerTest, MessagesOtherThanChatWithATargetArePassedOver) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.connectTo(port_));
+    ASSERT_TRUE(peer.sendMessage({1, 7, 0, nettest::registration("Ghost", false)}));
+    WireMessage m;
+    EXPECT_FALSE(peer.readMessage(m, 300)) << "type " << int(m.type) << " A " << m.a;
+    const int32_t own = peer.registerPlayer("Mallory");
+    ASSERT_EQ(own, 103) << "the registration with a target took no id";
+
+    const WireMessage addressed[] = {
+        {4, 5, own, ""},
+        {101, 5, own, ""},
+        {102, 5, own, nettest::encodeInt(0)},
+        {103, 5, own, nettest::encodeInt(102)},
+        {104, 5, own, ""},
+    };
+    for (const WireMessage& request : addressed) {
+        SCOPED_TRACE(int(request.type));
+        ASSERT_TRUE(peer.sendMessage(request));
+        EXPECT_FALSE(peer.readMessage(m, 300)) << "answered with type " << int(m.type);
+    }
+    EXPECT_EQ(host_->command("count"), "3") << "Mallory is still registered";
+    EXPECT_EQ(host_->command("name|103"), "Mallory");
+
+    ASSERT_TRUE(peer.sendMessage({101, 0, own, ""}));
+    ASSERT_TRUE(peer.readMessage(m));
+    EXPECT_EQ(m.type, 101);
+    EXPECT_EQ(m.a, own);
+    EXPECT_EQ(m.payload, nettest::encodeInt(3));
+    ASSERT_TRUE(peer.sendMessage({4, 0, own, ""}));
+    expectServing("after");
+}
+
 }  // namespace
 }  // namespace korvane

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -162,6 +164,74 @@ TEST_F(HttpDownloadTest, UnwritableTargetsGiveZero) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
                             std::filesystem::directory_iterator()),
               2);  // got.bin and the folder: no temporary file is left
+}
+
+// A symbolic link in the target's place is written through: the file it names takes
+// the body, and the link stays a link.
+TEST_F(HttpDownloadTest, ASymbolicLinkIsWrittenThrough) {
+    ASSERT_EQ(::mkdir((folder_ + "/real").c_str(), 0755), 0);
+    std::string named = folder_ + "/real/named.bin";
+    writeFile(named, "old named contents");
+    std::string link = folder_ + "/link.bin";
+    ASSERT_EQ(::symlink("real/named.bin", link.c_str()), 0);
+    OneShotServer server("HTTP/1.0 200 OK\r\n\r\nthrough the link");
+    EXPECT_EQ(HTTPDOWNLOAD("127.0.0.1", "/", server.port(), link.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(named), "through the link");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ + "/real"),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary file is left beside it
+}
+
+// What cannot take the body is named, as a file that cannot be opened is: a folder
+// or a pipe in the target's place (which stays as it was), and a body the disk
+// does not take whole.
+TEST_F(HttpDownloadTest, TargetsThatCannotTakeTheBodyAreNamed) {
+    std::string folderTarget = folder_ + "/folder";
+    ASSERT_EQ(::mkdir(folderTarget.c_str(), 0755), 0);
+    std::string pipeTarget = folder_ + "/pipe";
+    ASSERT_EQ(::mkfifo(pipeTarget.c_str(), 0644), 0);
+    for (const std::string& target : {folderTarget, pipeTarget}) {
+        SCOPED_TRACE(target);
+        OneShotServer server("HTTP/1.0 200 OK\r\n\r\nhello");
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(HTTPDOWNLOAD("127.0.0.1", "/", server.port(), target.c_str()), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "can't write to file: " + target + "\n");
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(folderTarget.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    ASSERT_EQ(::stat(pipeTarget.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A full disk: files may not grow past 4 KiB while the 20,000-byte body is written.
+    OneShotServer server("HTTP/1.0 200 OK\r\n\r\n" + std::string(20000, 'b'));
+    rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto openBefore = openFiles();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ::testing::internal::CaptureStdout();
+    double result = download(server.port());
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(openFiles(), openBefore) << "the temporary file is closed";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(printed, "can't write to file: " + target_ + "\n");
+    EXPECT_EQ(readFile(target_), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                            std::filesystem::directory_iterator()),
+              3);  // got.bin, the folder and the pipe: no temporary file is left
 }
 
 TEST_F(HttpDownloadTest, HostsAndPathsThatWouldChangeTheRequestAreRefused) {

@@ -197,6 +197,25 @@ TEST_F(NetSessionTest, LocalAddressesEndTheSession) {
     EXPECT_EQ(ann->command("join|127.0.0.1|" + port_), "0");
 }
 
+// Before any session there is no host to answer: players and requests fail at once
+// instead of waiting for a reply that cannot come.
+TEST_F(NetSessionTest, WithoutASessionPlayersAndRequestsFailAtOnce) {
+    auto ann = probe("ann");
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ann->command("add|Ann"), "-1");
+    EXPECT_EQ(ann->command("count"), "0");
+    EXPECT_EQ(ann->command("id|0"), "0");
+    EXPECT_EQ(ann->command("name|101"), "NO_DATA");
+    EXPECT_EQ(ann->command("add|Bea"), "-1");
+    // Each would take the whole 2.5 s wait for a host's answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    // A session started afterwards works as ever.
+    auto host = probe("host");
+    hostWithHana(*host);
+    joinAs(*ann, "Ann", "103");
+}
+
 TEST_F(NetSessionTest, PortsOfZeroOrLessMean26000) {
     auto host = probe("host");
     auto ann = probe("ann");
