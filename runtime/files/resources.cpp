@@ -13,6 +13,7 @@
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/sbx_container.h"
+#include "runtime/files/signal_cleanup.h"
 #include "runtime/files/whole_file.h"
 
 namespace korvane {
@@ -23,20 +24,13 @@ void deleteTemporary(ResourceContainer& r) {
     if (!r.lastTemporaryFile.empty()) {
         ::unlink(r.lastTemporaryFile.c_str());
         r.lastTemporaryFile.clear();
+        files::noteExtractedFile("");
     }
 }
 
 // The process's own folder for extracted entries, made at the first extraction:
 // two programs extracting entries of the same name never meet in it.
 std::string extractionFolder;
-
-const std::string& ensureExtractionFolder() {
-    if (extractionFolder.empty()) {
-        char pattern[] = "/tmp/korvane-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) extractionFolder = pattern;
-    }
-    return extractionFolder;
-}
 
 // Removes the extraction folder with whatever is still in it.
 void removeExtractionFolder() {
@@ -50,6 +44,22 @@ void removeExtractionFolder() {
     }
     ::rmdir(extractionFolder.c_str());
     extractionFolder.clear();
+    files::noteExtractionFolder("");
+}
+
+const std::string& ensureExtractionFolder() {
+    if (extractionFolder.empty()) {
+        char pattern[] = "/tmp/korvane-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) {
+            extractionFolder = pattern;
+            files::noteExtractionFolder(pattern);
+            // An exit that skips shut-down (the window closed, exit() elsewhere)
+            // removes it too.
+            static const bool removedAtExit = std::atexit(removeExtractionFolder) == 0;
+            (void)removedAtExit;
+        }
+    }
+    return extractionFolder;
 }
 
 // letter(v): "A" + (v mod 26), v taken as an unsigned 32-bit number.
@@ -297,7 +307,12 @@ bool resolve_resource(const RString& name, RString& path) {
     temporary += letter(found.position);
     temporary += letter(found.size);
     temporary += found.storedName;
-    if (!writeTemporary(temporary, found.content)) return false;
+    // Noted before it exists, so a signal during the write still removes it.
+    files::noteExtractedFile(temporary.c_str());
+    if (!writeTemporary(temporary, found.content)) {
+        files::noteExtractedFile("");
+        return false;
+    }
     r->lastTemporaryFile = temporary;
     path = temporary.c_str();
     return true;

@@ -2,6 +2,8 @@
 // end path leaves on disk.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +117,35 @@ TEST_F(FilesProcess, ProgramsExtractingAtOnceReadTheirOwnEntries) {
     for (const testing::ProcessResult& r : result) {
         EXPECT_NE(r.output.find("wrong 0 of 1000\n"), std::string::npos)
             << r.output.substr(r.output.rfind("wrong"));
+    }
+}
+
+// Ctrl-C, a closed terminal, kill, or an exit() that skips shut-down: the
+// extracted file and its folder go with the process, which still ends the way
+// it was asked to.
+TEST_F(FilesProcess, AnEndWithoutShutDownLeavesNoExtractionFolder) {
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(sbx::buildContainer({{"font.bmp", filestest::bytesOf("ink")}}, false, 0, bytes));
+    filestest::writeFile(path("data.sbx"), bytes);
+    struct Case {
+        std::string end;
+        int signal;
+        int exitStatus;
+    };
+    for (const Case& c :
+         {Case{std::to_string(SIGINT), SIGINT, -1}, Case{std::to_string(SIGTERM), SIGTERM, -1},
+          Case{std::to_string(SIGHUP), SIGHUP, -1}, Case{"exit", 0, 3}}) {
+        testing::ProcessResult r = run("extractthen " + path("data.sbx") + " font.bmp " + c.end);
+        EXPECT_EQ(r.signal, c.signal) << c.end << "\n" << r.output;
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << c.end;
+        const size_t at = r.output.find("extracted to /tmp/korvane-");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        const std::string extracted = r.output.substr(at + 13, r.output.find('\n', at) - at - 13);
+        const std::string folder = extracted.substr(0, extracted.rfind('/'));
+        EXPECT_FALSE(std::filesystem::exists(extracted)) << c.end << ": " << extracted;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << c.end << ": " << folder;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 }
 

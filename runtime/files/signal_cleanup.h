@@ -1,0 +1,15 @@
+// What a signal that ends the process (Ctrl-C, a closed terminal, kill) would
+// leave behind: the extraction folder and the file extracted into it. They are
+// removed before the signal takes its course, as shut-down removes them.
+#pragma once
+
+namespace korvane::files {
+
+// The extraction folder, or "" once it is removed. The first folder noted
+// installs the handlers, for the signals whose action is still the default one.
+void noteExtractionFolder(const char* folder);
+
+// The extracted file that may exist in the folder, or "" once it is deleted.
+void noteExtractedFile(const char* path);
+
+}  // namespace korvane::files
