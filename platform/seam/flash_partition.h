@@ -6,7 +6,8 @@
 
 namespace korvane::seam {
 
-// Length of the start-up sound partition in bytes.
+// Length of the console's start-up sound partition in bytes, as the console's
+// system lays it out; the virtual console's emulated partition has this length.
 inline constexpr long kStartupSoundPartitionBytes = 393216;
 
 // The path a program opens to write the start-up sound partition (the console's
@@ -14,5 +15,10 @@ inline constexpr long kStartupSoundPartitionBytes = 393216;
 // keep their content; a write past the end fails. On the virtual console the first
 // call makes the emulated partition ready to be written.
 std::string startupSoundPartition();
+
+// The partition's length in bytes: on the console the block device's own length
+// (kStartupSoundPartitionBytes when the device cannot tell), on the virtual
+// console the emulated partition's.
+long startupSoundPartitionBytes();
 
 }  // namespace korvane::seam

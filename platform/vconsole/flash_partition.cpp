@@ -329,6 +329,10 @@ void drain(std::string fifo, std::string image) {
 
 }  // namespace
 
+long startupSoundPartitionBytes() {
+    return kPartitionBytes;
+}
+
 std::string startupSoundPartition() {
     static std::once_flag started;
     static std::string path;

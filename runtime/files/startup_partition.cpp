@@ -10,7 +10,7 @@ RString STARTUPPARTITION() {
 }
 
 double STARTUPPARTITIONSIZE() {
-    return static_cast<double>(seam::kStartupSoundPartitionBytes);
+    return static_cast<double>(seam::startupSoundPartitionBytes());
 }
 
 }  // namespace korvane
