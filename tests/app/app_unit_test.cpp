@@ -189,10 +189,11 @@ TEST(TimeWaits, SleepUntilTheirTimeHasPassed) {
         const char* what;
         void (*wait)();
         double ms;
+        double selectedAfter;  // from row 1 of 3
     } cases[] = {
-        {"stick down", [] { moveDown(); }, 200},
-        {"stick up", [] { moveUp(); }, 200},
-        {"credits", [] { showCredits(); }, 2500},
+        {"stick down", [] { moveDown(); }, 200, 2},
+        {"stick up", [] { moveUp(); }, 200, 0},
+        {"credits", [] { showCredits(); }, 2500, 1},
     };
     for (const auto& c : cases) {
         fakeListing(0, 3, 1);
@@ -201,8 +202,8 @@ TEST(TimeWaits, SleepUntilTheirTimeHasPassed) {
         const double waited = korvane::TIMERTOTAL() - start, cpu = threadCpuMs() - cpuStart;
         EXPECT_GE(waited, c.ms) << c.what;
         EXPECT_LT(cpu, c.ms / 4) << c.what << ": " << cpu << " ms of processor time";
+        EXPECT_EQ(state().selected, c.selectedAfter) << c.what;
     }
-    EXPECT_EQ(state().selected, 1) << "down, then up again";
 }
 
 // Header columns, read from files on disk.
