@@ -189,18 +189,16 @@ bool NetSession::sendChat(int32_t sender, int32_t target, const char* text, int3
     return sendToHost(chat);
 }
 
-bool NetSession::receive(int32_t id, std::string& text, int32_t& sender) {
+net::MessagePtr NetSession::receive(int32_t id) {
     Locked lock(mutex_);
     for (PlayerEntry& p : localPlayers_) {
         if (p.id != id) continue;
-        if (p.messages.empty()) return false;
-        const net::Message& m = p.messages.front();
-        text.assign(m.text());
-        sender = m.b();
+        if (p.messages.empty()) return nullptr;
+        net::MessagePtr m = std::move(p.messages.front());
         p.messages.pop_front();
-        return true;
+        return m;
     }
-    return false;
+    return nullptr;
 }
 
 bool NetSession::request(net::Message& message) {
@@ -222,11 +220,11 @@ bool NetSession::request(net::Message& message) {
     Locked lock(mutex_);
     bool answered = waitFor(changed_, mutex_, [&] {
         // A late reply to an earlier request of another kind is dropped.
-        while (!replies_.empty() && replies_.front().type() != type) replies_.pop_front();
+        while (!replies_.empty() && replies_.front()->type() != type) replies_.pop_front();
         return !replies_.empty();
     });
     if (!answered) return false;
-    message = replies_.front();
+    message = *replies_.front();
     replies_.pop_front();
     return true;
 }

@@ -25,12 +25,12 @@ struct PlayerEntry {
     int32_t id = kWaitingForId;
     uint8_t hidden = 0;
     char name[net::kNameField + 1] = {};
-    std::deque<net::Message> messages;  // received chat, oldest first
+    std::deque<net::MessagePtr> messages;  // received chat, oldest first
 };
 
 // A message the host received, with the connection it came on.
 struct HostIncoming {
-    net::Message message;
+    net::MessagePtr message;
     NLsocket from = NL_INVALID;
 };
 
@@ -51,8 +51,8 @@ class NetSession {
     int32_t addPlayer(const char* name);
     void removePlayer(int32_t id);
     bool sendChat(int32_t sender, int32_t target, const char* text, int32_t length);
-    // The oldest message of local player id; false when there is none.
-    bool receive(int32_t id, std::string& text, int32_t& sender);
+    // Takes the oldest message of local player id; nullptr when there is none.
+    net::MessagePtr receive(int32_t id);
     // Sends a request as the hidden requester player and waits for the host's
     // reply of the same type, which replaces message. False when none came.
     bool request(net::Message& message);
@@ -74,6 +74,8 @@ class NetSession {
     void workerLoop();
     void sendRegistrations();
     void readFromHost();
+    // The buffer the next read goes into; an accepted message is moved out of it.
+    net::Message& readBuffer();
     // Accepts every waiting connection and adds it to ready; false when the listen
     // socket is broken (the session then ends).
     bool acceptConnections(std::vector<NLsocket>& ready);
@@ -100,11 +102,12 @@ class NetSession {
     bool quitRequest_ = true;
     bool workerRunning_ = false;
     NLmutex mutex_ = nullptr;
-    NLcond changed_ = nullptr;           // the worker signals ids, replies and its end
-    NLint group_ = NL_INVALID;           // the worker's sockets, and its wake-up
-    std::deque<net::Message> incoming_;  // from the host, for the client side
-    std::deque<net::Message> replies_;
+    NLcond changed_ = nullptr;              // the worker signals ids, replies and its end
+    NLint group_ = NL_INVALID;              // the worker's sockets, and its wake-up
+    std::deque<net::MessagePtr> incoming_;  // from the host, for the client side
+    std::deque<net::MessagePtr> replies_;
     // Worker only.
+    net::MessagePtr readBuffer_;
     std::vector<NLsocket> connections_;
     std::vector<NLsocket> ready_;
     std::deque<HostIncoming> hostIncoming_;

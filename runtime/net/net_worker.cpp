@@ -92,11 +92,16 @@ void NetSession::sendRegistrations() {
     nlMutexUnlock(&mutex_);
 }
 
+net::Message& NetSession::readBuffer() {
+    if (!readBuffer_) readBuffer_ = std::make_unique<net::Message>();
+    return *readBuffer_;
+}
+
 void NetSession::readFromHost() {
     if (connection_ == NL_INVALID) return;
-    std::deque<net::Message> arrived;
+    std::vector<net::MessagePtr> arrived;
     for (int i = 0; i < kReadsPerPass; ++i) {
-        net::Message m;
+        net::Message& m = readBuffer();
         NLint got = nlRead(connection_, m.bytes.data(), net::kMessageBufferSize);
         if (got == 0) break;
         if (got < 0) {
@@ -112,11 +117,11 @@ void NetSession::readFromHost() {
             break;
         }
         if (!net::acceptMessage(m, got)) break;
-        arrived.push_back(m);
+        arrived.push_back(std::move(readBuffer_));
     }
     if (arrived.empty()) return;
     nlMutexLock(&mutex_);
-    for (net::Message& m : arrived) incoming_.push_back(m);
+    for (net::MessagePtr& m : arrived) incoming_.push_back(std::move(m));
     nlMutexUnlock(&mutex_);
 }
 
@@ -145,9 +150,8 @@ bool NetSession::acceptConnections(std::vector<NLsocket>& ready) {
 
 void NetSession::readConnection(NLsocket socket) {
     for (int i = 0; i < kReadsPerPass; ++i) {
-        HostIncoming in;
-        in.from = socket;
-        NLint got = nlRead(socket, in.message.bytes.data(), net::kMessageBufferSize);
+        net::Message& m = readBuffer();
+        NLint got = nlRead(socket, m.bytes.data(), net::kMessageBufferSize);
         if (got == 0) return;
         if (got < 0) {
             NLenum error = nlGetError();
@@ -158,8 +162,8 @@ void NetSession::readConnection(NLsocket socket) {
             }
             return;
         }
-        if (!net::acceptMessage(in.message, got)) return;
-        hostIncoming_.push_back(in);
+        if (!net::acceptMessage(m, got)) return;
+        hostIncoming_.push_back({std::move(readBuffer_), socket});
     }
 }
 
@@ -174,27 +178,27 @@ void NetSession::dropConnection(NLsocket socket) {
 void NetSession::handleFromHost() {
     nlMutexLock(&mutex_);
     bool changed = false;
-    for (net::Message& m : incoming_) {
-        if (m.type() == net::kChat) {
+    for (net::MessagePtr& m : incoming_) {
+        if (m->type() == net::kChat) {
             for (PlayerEntry& p : localPlayers_) {
-                if (p.id == m.a()) {
-                    p.messages.push_back(m);
+                if (p.id == m->a()) {
+                    p.messages.push_back(std::move(m));
                     break;
                 }
             }
             continue;
         }
-        if (m.b() != 0) continue;
-        if (m.type() == net::kRegistered) {
+        if (m->b() != 0) continue;
+        if (m->type() == net::kRegistered) {
             for (PlayerEntry& p : localPlayers_) {
                 if (p.id == kRegistrationSent) {
-                    p.id = m.a();
+                    p.id = m->a();
                     changed = true;
                     break;
                 }
             }
-        } else if (m.type() >= 100) {
-            replies_.push_back(m);
+        } else if (m->type() >= 100) {
+            replies_.push_back(std::move(m));
             changed = true;
         }
     }

@@ -59,9 +59,12 @@ double SESSIONSEND(const RString& sender, const RString& target, const RString& 
 }
 
 RString SESSIONRECEIVE(const RString& id) {
-    std::string text;
-    if (session() == nullptr || !session()->receive(idOf(id), text, lastSender)) return RString();
-    return RString(text.c_str());
+    if (session() == nullptr) return RString();
+    // The message is taken under the lock; its text is copied out after.
+    net::MessagePtr m = session()->receive(idOf(id));
+    if (!m) return RString();
+    lastSender = m->b();
+    return RString(m->text());
 }
 
 RString SESSIONSENDER() {

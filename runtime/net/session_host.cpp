@@ -20,7 +20,7 @@ bool NetSession::ownsPlayer(NLsocket socket, int32_t id) const {
 }
 
 void NetSession::handleAsHost(HostIncoming& incoming) {
-    net::Message& m = incoming.message;
+    net::Message& m = *incoming.message;
     NLsocket from = incoming.from;
     switch (m.type()) {
         case net::kRegister:
