@@ -28,6 +28,13 @@ struct PlayerEntry {
     std::deque<net::MessagePtr> messages;  // received chat, oldest first
 };
 
+// The messages the host writes to one connection in one pass, as they go on the wire.
+struct OutgoingBatch {
+    NLsocket socket = NL_INVALID;
+    std::vector<uint8_t> bytes;
+    std::vector<NLint> sizes;
+};
+
 // A message the host received, with the connection it came on.
 struct HostIncoming {
     net::MessagePtr message;
@@ -82,6 +89,10 @@ class NetSession {
     void readConnection(NLsocket socket);
     void dropConnection(NLsocket socket);
     void handleFromHost();
+    // The host's writes of one pass: queued in order per connection, then each
+    // connection's go out together.
+    void sendLater(NLsocket socket, net::Message& message);
+    void sendQueued();
     // The host's side, in session_host.cpp.
     void handleAsHost(HostIncoming& incoming);
     const PlayerEntry* findRegistered(int32_t id) const;  // nullptr when unknown
@@ -111,6 +122,7 @@ class NetSession {
     std::vector<NLsocket> connections_;
     std::vector<NLsocket> ready_;
     std::deque<HostIncoming> hostIncoming_;
+    std::vector<OutgoingBatch> outgoing_;
 };
 
 // Start-up and shut-down of the runtime's session (RuntimeState::net).

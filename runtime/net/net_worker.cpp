@@ -53,6 +53,7 @@ void NetSession::workerLoop() {
                 handleAsHost(hostIncoming_.front());
                 hostIncoming_.pop_front();
             }
+            sendQueued();
         }
         handleFromHost();
 
@@ -173,6 +174,28 @@ void NetSession::dropConnection(NLsocket socket) {
     std::erase(connections_, socket);
     registeredPlayers_.remove_if([socket](const PlayerEntry& p) { return p.socket == socket; });
     std::erase_if(hostIncoming_, [socket](const HostIncoming& in) { return in.from == socket; });
+}
+
+void NetSession::sendLater(NLsocket socket, net::Message& message) {
+    if (socket == NL_INVALID) return;
+    auto batch = std::find_if(outgoing_.begin(), outgoing_.end(),
+                              [socket](const OutgoingBatch& b) { return b.socket == socket; });
+    if (batch == outgoing_.end()) {
+        batch = outgoing_.emplace(outgoing_.end());
+        batch->socket = socket;
+    }
+    std::memcpy(message.bytes.data(), net::kMagic, sizeof net::kMagic);
+    batch->bytes.insert(batch->bytes.end(), message.bytes.begin(),
+                        message.bytes.begin() + message.wireSize());
+    batch->sizes.push_back(message.wireSize());
+}
+
+void NetSession::sendQueued() {
+    for (OutgoingBatch& batch : outgoing_) {
+        nlWritePackets(batch.socket, batch.bytes.data(), batch.sizes.data(),
+                       static_cast<NLint>(batch.sizes.size()));
+    }
+    outgoing_.clear();
 }
 
 void NetSession::handleFromHost() {

@@ -280,6 +280,33 @@ NLint writePacket(Socket& s, const NLvoid* buffer, NLint nbytes) {
     return nbytes;
 }
 
+// Every packet joins the held-back bytes, which then go out together. The room test
+// of writePacket holds for each: only when too much waits is a send tried first.
+NLint writePackets(Socket& s, const uint8_t* bytes, const NLint* sizes, NLint count) {
+    std::lock_guard<std::mutex> guard(s.writeLock);
+    if (!flushPending(s)) return NL_INVALID;
+    NLint taken = 0;
+    for (NLint i = 0; i < count; ++i) {
+        size_t size = static_cast<size_t>(sizes[i]);
+        if (s.pending.size() - s.pendingStart > kPendingLimit && !flushPending(s)) {
+            return NL_INVALID;
+        }
+        if (s.pending.size() - s.pendingStart <= kPendingLimit) {
+            uint8_t header[nl::kPacketHeaderSize];
+            nl::writePacketHeader(header, size);
+            s.pending.insert(s.pending.end(), header, header + sizeof header);
+            s.pending.insert(s.pending.end(), bytes, bytes + size);
+            ++taken;
+        }
+        bytes += size;
+    }
+    if (!flushPending(s)) return NL_INVALID;
+    while (s.blocking && s.hasPending()) {
+        if (!flushPending(s)) return NL_INVALID;
+    }
+    return taken;
+}
+
 NLint writeStream(Socket& s, const NLvoid* buffer, NLint nbytes) {
     std::lock_guard<std::mutex> guard(s.writeLock);
     const char* bytes = static_cast<const char*>(buffer);
@@ -485,6 +512,19 @@ NLint nlWrite(NLsocket socket, const NLvoid* buffer, NLint nbytes) {
     auto s = findSocket(socket);
     if (!s) return NL_INVALID;
     return s->packets() ? writePacket(*s, buffer, nbytes) : writeStream(*s, buffer, nbytes);
+}
+
+NLint nlWritePackets(NLsocket socket, const NLvoid* buffer, const NLint* sizes, NLint count) {
+    if (buffer == nullptr || sizes == nullptr) return fail(NL_NULL_POINTER), NL_INVALID;
+    for (NLint i = 0; i < count; ++i) {
+        if (sizes[i] < 0 || static_cast<size_t>(sizes[i]) > nl::kMaxPacketSize) {
+            return fail(NL_BUFFER_SIZE), NL_INVALID;
+        }
+    }
+    auto s = findSocket(socket);
+    if (!s) return NL_INVALID;
+    if (!s->packets()) return fail(NL_INVALID_TYPE), NL_INVALID;
+    return writePackets(*s, static_cast<const uint8_t*>(buffer), sizes, count);
 }
 
 NLboolean nlGetAddrFromName(const NLbyte* name, NLaddress* address) {
