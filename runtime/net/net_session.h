@@ -119,6 +119,7 @@ class NetSession {
     std::deque<net::MessagePtr> replies_;
     // Worker only.
     net::MessagePtr readBuffer_;
+    std::vector<net::MessagePtr> spareBuffers_;
     std::vector<NLsocket> connections_;
     std::vector<NLsocket> ready_;
     std::deque<HostIncoming> hostIncoming_;

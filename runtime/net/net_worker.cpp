@@ -15,6 +15,9 @@ namespace {
 constexpr NLint kPassLimitMs = 10;
 // Messages read from one connection in one pass, so that no peer starves the others.
 constexpr int kReadsPerPass = 256;
+// Read buffers the host keeps for reuse: a pass's worth, so that a steady stream of
+// messages costs no allocation and no growing and trimming of the heap.
+constexpr size_t kSpareBuffers = kReadsPerPass;
 
 }  // namespace
 
@@ -51,6 +54,9 @@ void NetSession::workerLoop() {
             }
             while (!hostIncoming_.empty()) {
                 handleAsHost(hostIncoming_.front());
+                if (spareBuffers_.size() < kSpareBuffers) {
+                    spareBuffers_.push_back(std::move(hostIncoming_.front().message));
+                }
                 hostIncoming_.pop_front();
             }
             sendQueued();
@@ -94,7 +100,13 @@ void NetSession::sendRegistrations() {
 }
 
 net::Message& NetSession::readBuffer() {
-    if (!readBuffer_) readBuffer_ = std::make_unique<net::Message>();
+    if (readBuffer_) return *readBuffer_;
+    if (spareBuffers_.empty()) {
+        readBuffer_ = std::make_unique<net::Message>();
+    } else {
+        readBuffer_ = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+    }
     return *readBuffer_;
 }
 
@@ -191,11 +203,15 @@ void NetSession::sendLater(NLsocket socket, net::Message& message) {
 }
 
 void NetSession::sendQueued() {
+    // A connection that got nothing this pass gives up its batch; the others keep
+    // their room for the next pass.
+    std::erase_if(outgoing_, [](const OutgoingBatch& b) { return b.sizes.empty(); });
     for (OutgoingBatch& batch : outgoing_) {
         nlWritePackets(batch.socket, batch.bytes.data(), batch.sizes.data(),
                        static_cast<NLint>(batch.sizes.size()));
+        batch.bytes.clear();
+        batch.sizes.clear();
     }
-    outgoing_.clear();
 }
 
 void NetSession::handleFromHost() {
