@@ -189,16 +189,27 @@ bool NetSession::sendChat(int32_t sender, int32_t target, const char* text, int3
     return sendToHost(chat);
 }
 
-net::MessagePtr NetSession::receive(int32_t id) {
-    Locked lock(mutex_);
-    for (PlayerEntry& p : localPlayers_) {
-        if (p.id != id) continue;
-        if (p.messages.empty()) return nullptr;
-        net::MessagePtr m = std::move(p.messages.front());
-        p.messages.pop_front();
-        return m;
+bool NetSession::receive(int32_t id, RString& text, int32_t& sender) {
+    net::MessagePtr m;
+    {
+        Locked lock(mutex_);
+        if (spentBuffer_ && returnedBuffers_.size() < kSpareBuffers) {
+            returnedBuffers_.push_back(std::move(spentBuffer_));
+        }
+        for (PlayerEntry& p : localPlayers_) {
+            if (p.id != id) continue;
+            if (p.messages.empty()) return false;
+            m = std::move(p.messages.front());
+            p.messages.pop_front();
+            break;
+        }
     }
-    return nullptr;
+    if (!m) return false;
+    // The text is copied out after the lock; the buffer goes back at the next call.
+    text = m->text();
+    sender = m->b();
+    spentBuffer_ = std::move(m);
+    return true;
 }
 
 bool NetSession::request(net::Message& message) {

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/rstring.h"
 #include "runtime/net/nl.h"
 #include "runtime/net/session_message.h"
 
 namespace korvane {
+
+// Read buffers kept for reuse: a pass's worth of reads, so that a steady stream of
+// messages costs no allocation and no growing and trimming of the heap.
+constexpr size_t kSpareBuffers = 256;
 
 // Player ids of local players before the host has answered.
 constexpr int32_t kWaitingForId = -1;
@@ -58,8 +63,9 @@ class NetSession {
     int32_t addPlayer(const char* name);
     void removePlayer(int32_t id);
     bool sendChat(int32_t sender, int32_t target, const char* text, int32_t length);
-    // Takes the oldest message of local player id; nullptr when there is none.
-    net::MessagePtr receive(int32_t id);
+    // Takes the oldest message of local player id: its text and its sender (B).
+    // False when there is none.
+    bool receive(int32_t id, RString& text, int32_t& sender);
     // Sends a request as the hidden requester player and waits for the host's
     // reply of the same type, which replaces message. False when none came.
     bool request(net::Message& message);
@@ -117,6 +123,8 @@ class NetSession {
     NLint group_ = NL_INVALID;              // the worker's sockets, and its wake-up
     std::deque<net::MessagePtr> incoming_;  // from the host, for the client side
     std::deque<net::MessagePtr> replies_;
+    std::vector<net::MessagePtr> returnedBuffers_;  // taken by receive, for the worker
+    net::MessagePtr spentBuffer_;                   // main thread: the one receive read last
     // Worker only.
     net::MessagePtr readBuffer_;
     std::vector<net::MessagePtr> spareBuffers_;

@@ -15,9 +15,6 @@ namespace {
 constexpr NLint kPassLimitMs = 10;
 // Messages read from one connection in one pass, so that no peer starves the others.
 constexpr int kReadsPerPass = 256;
-// Read buffers the host keeps for reuse: a pass's worth, so that a steady stream of
-// messages costs no allocation and no growing and trimming of the heap.
-constexpr size_t kSpareBuffers = kReadsPerPass;
 
 }  // namespace
 
@@ -135,6 +132,11 @@ void NetSession::readFromHost() {
     if (arrived.empty()) return;
     nlMutexLock(&mutex_);
     for (net::MessagePtr& m : arrived) incoming_.push_back(std::move(m));
+    // Buffers whose text SESSIONRECEIVE has taken serve the next reads.
+    while (!returnedBuffers_.empty() && spareBuffers_.size() < kSpareBuffers) {
+        spareBuffers_.push_back(std::move(returnedBuffers_.back()));
+        returnedBuffers_.pop_back();
+    }
     nlMutexUnlock(&mutex_);
 }
 

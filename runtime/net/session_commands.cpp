@@ -76,12 +76,9 @@ double SESSIONSEND(const RString& sender, const RString& target, const RString& 
 }
 
 RString SESSIONRECEIVE(const RString& id) {
-    if (session() == nullptr) return RString();
-    // The message is taken under the lock; its text is copied out after.
-    net::MessagePtr m = session()->receive(receiverIdOf(id));
-    if (!m) return RString();
-    lastSender = m->b();
-    return RString(m->text());
+    RString text;
+    if (session() != nullptr) session()->receive(receiverIdOf(id), text, lastSender);
+    return text;
 }
 
 RString SESSIONSENDER() {
