@@ -191,18 +191,27 @@ bool NetSession::sendChat(int32_t sender, int32_t target, const char* text, int3
     return sendToHost(chat);
 }
 
-bool NetSession::receive(int32_t id, std::string& text, int32_t& sender) {
-    Locked lock(mutex_);
-    for (PlayerEntry& p : localPlayers_) {
-        if (p.id != id) continue;
-        if (p.messages.empty()) return false;
-        const net::Message& m = p.messages.front();
-        text.assign(m.text());
-        sender = m.b();
-        p.messages.pop_front();
-        return true;
+bool NetSession::receive(int32_t id, RString& text, int32_t& sender) {
+    net::MessagePtr m;
+    {
+        Locked lock(mutex_);
+        if (spentBuffer_ && returnedBuffers_.size() < kSpareBuffers) {
+            returnedBuffers_.push_back(std::move(spentBuffer_));
+        }
+        for (PlayerEntry& p : localPlayers_) {
+            if (p.id != id) continue;
+            if (p.messages.empty()) return false;
+            m = std::move(p.messages.front());
+            p.messages.pop_front();
+            break;
+        }
     }
-    return false;
+    if (!m) return false;
+    // The text is copied out after the lock; the buffer goes back at the next call.
+    text = m->text();
+    sender = m->b();
+    spentBuffer_ = std::move(m);
+    return true;
 }
 
 bool NetSession::request(net::Message& message) {
@@ -224,11 +233,11 @@ bool NetSession::request(net::Message& message) {
     Locked lock(mutex_);
     bool answered = waitFor(changed_, mutex_, [&] {
         // A late reply to an earlier request of another kind is dropped.
-        while (!replies_.empty() && replies_.front().type() != type) replies_.pop_front();
+        while (!replies_.empty() && replies_.front()->type() != type) replies_.pop_front();
         return !replies_.empty();
     });
     if (!answered) return false;
-    message = replies_.front();
+    message = *replies_.front();
     replies_.pop_front();
     return true;
 }

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/rstring.h"
 #include "runtime/net/nl.h"
 #include "runtime/net/session_message.h"
 
 namespace korvane {
+
+// Read buffers kept for reuse: a pass's worth of reads, so that a steady stream of
+// messages costs no allocation and no growing and trimming of the heap.
+constexpr size_t kSpareBuffers = 256;
 
 // Player ids of local players before the host has answered.
 constexpr int32_t kWaitingForId = -1;
@@ -25,12 +30,19 @@ struct PlayerEntry {
     int32_t id = kWaitingForId;
     uint8_t hidden = 0;
     char name[net::kNameField + 1] = {};
-    std::deque<net::Message> messages;  // received chat, oldest first
+    std::deque<net::MessagePtr> messages;  // received chat, oldest first
+};
+
+// The messages the host writes to one connection in one pass, as they go on the wire.
+struct OutgoingBatch {
+    NLsocket socket = NL_INVALID;
+    std::vector<uint8_t> bytes;
+    std::vector<NLint> sizes;
 };
 
 // A message the host received, with the connection it came on.
 struct HostIncoming {
-    net::Message message;
+    net::MessagePtr message;
     NLsocket from = NL_INVALID;
 };
 
@@ -51,8 +63,9 @@ class NetSession {
     int32_t addPlayer(const char* name);
     void removePlayer(int32_t id);
     bool sendChat(int32_t sender, int32_t target, const char* text, int32_t length);
-    // The oldest message of local player id; false when there is none.
-    bool receive(int32_t id, std::string& text, int32_t& sender);
+    // Takes the oldest message of local player id: its text and its sender (B).
+    // False when there is none.
+    bool receive(int32_t id, RString& text, int32_t& sender);
     // Sends a request as the hidden requester player and waits for the host's
     // reply of the same type, which replaces message. False when none came.
     bool request(net::Message& message);
@@ -74,12 +87,18 @@ class NetSession {
     void workerLoop();
     void sendRegistrations();
     void readFromHost();
+    // The buffer the next read goes into; an accepted message is moved out of it.
+    net::Message& readBuffer();
     // Accepts every waiting connection and adds it to ready; false when the listen
     // socket is broken (the session then ends).
     bool acceptConnections(std::vector<NLsocket>& ready);
     void readConnection(NLsocket socket);
     void dropConnection(NLsocket socket);
     void handleFromHost();
+    // The host's writes of one pass: queued in order per connection, then each
+    // connection's go out together.
+    void sendLater(NLsocket socket, net::Message& message);
+    void sendQueued();
     // The host's side, in session_host.cpp.
     void handleAsHost(HostIncoming& incoming);
     const PlayerEntry* findRegistered(int32_t id) const;  // nullptr when unknown
@@ -100,14 +119,19 @@ class NetSession {
     bool quitRequest_ = true;
     bool workerRunning_ = false;
     NLmutex mutex_ = nullptr;
-    NLcond changed_ = nullptr;           // the worker signals ids, replies and its end
-    NLint group_ = NL_INVALID;           // the worker's sockets, and its wake-up
-    std::deque<net::Message> incoming_;  // from the host, for the client side
-    std::deque<net::Message> replies_;
+    NLcond changed_ = nullptr;              // the worker signals ids, replies and its end
+    NLint group_ = NL_INVALID;              // the worker's sockets, and its wake-up
+    std::deque<net::MessagePtr> incoming_;  // from the host, for the client side
+    std::deque<net::MessagePtr> replies_;
+    std::vector<net::MessagePtr> returnedBuffers_;  // taken by receive, for the worker
+    net::MessagePtr spentBuffer_;                   // main thread: the one receive read last
     // Worker only.
+    net::MessagePtr readBuffer_;
+    std::vector<net::MessagePtr> spareBuffers_;
     std::vector<NLsocket> connections_;
     std::vector<NLsocket> ready_;
     std::deque<HostIncoming> hostIncoming_;
+    std::vector<OutgoingBatch> outgoing_;
 };
 
 // Start-up and shut-down of the runtime's session (RuntimeState::net).

@@ -51,8 +51,12 @@ void NetSession::workerLoop() {
             }
             while (!hostIncoming_.empty()) {
                 handleAsHost(hostIncoming_.front());
+                if (spareBuffers_.size() < kSpareBuffers) {
+                    spareBuffers_.push_back(std::move(hostIncoming_.front().message));
+                }
                 hostIncoming_.pop_front();
             }
+            sendQueued();
         }
         handleFromHost();
 
@@ -92,11 +96,22 @@ void NetSession::sendRegistrations() {
     nlMutexUnlock(&mutex_);
 }
 
+net::Message& NetSession::readBuffer() {
+    if (readBuffer_) return *readBuffer_;
+    if (spareBuffers_.empty()) {
+        readBuffer_ = std::make_unique<net::Message>();
+    } else {
+        readBuffer_ = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+    }
+    return *readBuffer_;
+}
+
 void NetSession::readFromHost() {
     if (connection_ == NL_INVALID) return;
-    std::deque<net::Message> arrived;
+    std::vector<net::MessagePtr> arrived;
     for (int i = 0; i < kReadsPerPass; ++i) {
-        net::Message m;
+        net::Message& m = readBuffer();
         NLint got = nlRead(connection_, m.bytes.data(), net::kMessageBufferSize);
         if (got == 0) break;
         if (got < 0) {
@@ -112,11 +127,16 @@ void NetSession::readFromHost() {
             break;
         }
         if (!net::acceptMessage(m, got)) break;
-        arrived.push_back(m);
+        arrived.push_back(std::move(readBuffer_));
     }
     if (arrived.empty()) return;
     nlMutexLock(&mutex_);
-    for (net::Message& m : arrived) incoming_.push_back(m);
+    for (net::MessagePtr& m : arrived) incoming_.push_back(std::move(m));
+    // Buffers whose text SESSIONRECEIVE has taken serve the next reads.
+    while (!returnedBuffers_.empty() && spareBuffers_.size() < kSpareBuffers) {
+        spareBuffers_.push_back(std::move(returnedBuffers_.back()));
+        returnedBuffers_.pop_back();
+    }
     nlMutexUnlock(&mutex_);
 }
 
@@ -145,9 +165,8 @@ bool NetSession::acceptConnections(std::vector<NLsocket>& ready) {
 
 void NetSession::readConnection(NLsocket socket) {
     for (int i = 0; i < kReadsPerPass; ++i) {
-        HostIncoming in;
-        in.from = socket;
-        NLint got = nlRead(socket, in.message.bytes.data(), net::kMessageBufferSize);
+        net::Message& m = readBuffer();
+        NLint got = nlRead(socket, m.bytes.data(), net::kMessageBufferSize);
         if (got == 0) return;
         if (got < 0) {
             NLenum error = nlGetError();
@@ -158,8 +177,8 @@ void NetSession::readConnection(NLsocket socket) {
             }
             return;
         }
-        if (!net::acceptMessage(in.message, got)) return;
-        hostIncoming_.push_back(in);
+        if (!net::acceptMessage(m, got)) return;
+        hostIncoming_.push_back({std::move(readBuffer_), socket});
     }
 }
 
@@ -171,30 +190,56 @@ void NetSession::dropConnection(NLsocket socket) {
     std::erase_if(hostIncoming_, [socket](const HostIncoming& in) { return in.from == socket; });
 }
 
+void NetSession::sendLater(NLsocket socket, net::Message& message) {
+    if (socket == NL_INVALID) return;
+    auto batch = std::find_if(outgoing_.begin(), outgoing_.end(),
+                              [socket](const OutgoingBatch& b) { return b.socket == socket; });
+    if (batch == outgoing_.end()) {
+        batch = outgoing_.emplace(outgoing_.end());
+        batch->socket = socket;
+    }
+    std::memcpy(message.bytes.data(), net::kMagic, sizeof net::kMagic);
+    batch->bytes.insert(batch->bytes.end(), message.bytes.begin(),
+                        message.bytes.begin() + message.wireSize());
+    batch->sizes.push_back(message.wireSize());
+}
+
+void NetSession::sendQueued() {
+    // A connection that got nothing this pass gives up its batch; the others keep
+    // their room for the next pass.
+    std::erase_if(outgoing_, [](const OutgoingBatch& b) { return b.sizes.empty(); });
+    for (OutgoingBatch& batch : outgoing_) {
+        nlWritePackets(batch.socket, batch.bytes.data(), batch.sizes.data(),
+                       static_cast<NLint>(batch.sizes.size()));
+        batch.bytes.clear();
+        batch.sizes.clear();
+    }
+}
+
 void NetSession::handleFromHost() {
     nlMutexLock(&mutex_);
     bool changed = false;
-    for (net::Message& m : incoming_) {
-        if (m.type() == net::kChat) {
+    for (net::MessagePtr& m : incoming_) {
+        if (m->type() == net::kChat) {
             for (PlayerEntry& p : localPlayers_) {
-                if (p.id == m.a()) {
-                    p.messages.push_back(m);
+                if (p.id == m->a()) {
+                    p.messages.push_back(std::move(m));
                     break;
                 }
             }
             continue;
         }
-        if (m.b() != 0) continue;
-        if (m.type() == net::kRegistered) {
+        if (m->b() != 0) continue;
+        if (m->type() == net::kRegistered) {
             for (PlayerEntry& p : localPlayers_) {
                 if (p.id == kRegistrationSent) {
-                    p.id = m.a();
+                    p.id = m->a();
                     changed = true;
                     break;
                 }
             }
-        } else if (m.type() >= 100) {
-            replies_.push_back(m);
+        } else if (m->type() >= 100) {
+            replies_.push_back(std::move(m));
             changed = true;
         }
     }

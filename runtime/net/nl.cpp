@@ -47,10 +47,12 @@ struct Socket {
     bool blocking = false;
     bool listening = false;
 
-    // Reading side: bytes received but not yet handed out as packets.
+    // Reading side: inbound[inboundStart, inboundEnd) holds bytes received but not
+    // yet handed out as packets; the storage beyond is kept for the next receive.
     std::mutex readLock;
     std::vector<uint8_t> inbound;
     size_t inboundStart = 0;
+    size_t inboundEnd = 0;
     NLenum endError = NL_NO_ERROR;  // set once the stream has ended
 
     // Writing side: the part of earlier packets that has not gone out yet.
@@ -63,6 +65,8 @@ struct Socket {
     }
     bool packets() const { return type == NL_RELIABLE_PACKETS; }
     bool hasPending() const { return pending.size() > pendingStart; }
+    const uint8_t* unread() const { return inbound.data() + inboundStart; }
+    size_t unreadSize() const { return inboundEnd - inboundStart; }
 };
 
 struct Group {
@@ -172,22 +176,23 @@ bool flushPending(Socket& s) {
 }
 
 // Receives what has arrived into the inbound buffer. Gives 1 when bytes came,
-// 0 when none were waiting, -1 when the stream ended (endError says how).
+// 0 when none were waiting, -1 when the stream ended (endError says how). The
+// unread bytes move to the front; the storage grows only when it has to, so a
+// receive costs no clearing of the buffer.
 int receiveMore(Socket& s) {
     if (s.inboundStart > 0) {
-        s.inbound.erase(s.inbound.begin(), s.inbound.begin() + s.inboundStart);
+        std::memmove(s.inbound.data(), s.unread(), s.unreadSize());
+        s.inboundEnd -= s.inboundStart;
         s.inboundStart = 0;
     }
-    size_t before = s.inbound.size();
-    s.inbound.resize(before + kReadChunk);
+    if (s.inbound.size() < s.inboundEnd + kReadChunk) s.inbound.resize(s.inboundEnd + kReadChunk);
     for (;;) {
-        ssize_t got = ::recv(s.fd, s.inbound.data() + before, kReadChunk, 0);
+        ssize_t got = ::recv(s.fd, s.inbound.data() + s.inboundEnd, kReadChunk, 0);
         if (got > 0) {
-            s.inbound.resize(before + static_cast<size_t>(got));
+            s.inboundEnd += static_cast<size_t>(got);
             return 1;
         }
         if (got < 0 && errno == EINTR) continue;
-        s.inbound.resize(before);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         s.endError = got == 0 ? NL_MESSAGE_END : errorOfErrno(errno);
         return -1;
@@ -198,8 +203,8 @@ NLint readPacket(Socket& s, NLvoid* buffer, NLint nbytes) {
     std::lock_guard<std::mutex> guard(s.readLock);
     for (;;) {
         size_t length = 0;
-        const uint8_t* front = s.inbound.data() + s.inboundStart;
-        nl::FrameResult r = nl::nextPacket(front, s.inbound.size() - s.inboundStart, length);
+        const uint8_t* front = s.unread();
+        nl::FrameResult r = nl::nextPacket(front, s.unreadSize(), length);
         if (r == nl::FrameResult::OutOfSync) {
             lastError = NL_PACKET_SYNC;
             return NL_INVALID;
@@ -275,6 +280,33 @@ NLint writePacket(Socket& s, const NLvoid* buffer, NLint nbytes) {
     return nbytes;
 }
 
+// Every packet joins the held-back bytes, which then go out together. The room test
+// of writePacket holds for each: only when too much waits is a send tried first.
+NLint writePackets(Socket& s, const uint8_t* bytes, const NLint* sizes, NLint count) {
+    std::lock_guard<std::mutex> guard(s.writeLock);
+    if (!flushPending(s)) return NL_INVALID;
+    NLint taken = 0;
+    for (NLint i = 0; i < count; ++i) {
+        size_t size = static_cast<size_t>(sizes[i]);
+        if (s.pending.size() - s.pendingStart > kPendingLimit && !flushPending(s)) {
+            return NL_INVALID;
+        }
+        if (s.pending.size() - s.pendingStart <= kPendingLimit) {
+            uint8_t header[nl::kPacketHeaderSize];
+            nl::writePacketHeader(header, size);
+            s.pending.insert(s.pending.end(), header, header + sizeof header);
+            s.pending.insert(s.pending.end(), bytes, bytes + size);
+            ++taken;
+        }
+        bytes += size;
+    }
+    if (!flushPending(s)) return NL_INVALID;
+    while (s.blocking && s.hasPending()) {
+        if (!flushPending(s)) return NL_INVALID;
+    }
+    return taken;
+}
+
 NLint writeStream(Socket& s, const NLvoid* buffer, NLint nbytes) {
     std::lock_guard<std::mutex> guard(s.writeLock);
     const char* bytes = static_cast<const char*>(buffer);
@@ -300,8 +332,7 @@ bool readyWithoutSocket(Socket& s) {
     std::unique_lock<std::mutex> guard(s.readLock, std::try_to_lock);
     if (!guard.owns_lock()) return false;
     size_t length = 0;
-    nl::FrameResult r = nl::nextPacket(s.inbound.data() + s.inboundStart,
-                                       s.inbound.size() - s.inboundStart, length);
+    nl::FrameResult r = nl::nextPacket(s.unread(), s.unreadSize(), length);
     return r != nl::FrameResult::Incomplete || s.endError != NL_NO_ERROR;
 }
 
@@ -481,6 +512,19 @@ NLint nlWrite(NLsocket socket, const NLvoid* buffer, NLint nbytes) {
     auto s = findSocket(socket);
     if (!s) return NL_INVALID;
     return s->packets() ? writePacket(*s, buffer, nbytes) : writeStream(*s, buffer, nbytes);
+}
+
+NLint nlWritePackets(NLsocket socket, const NLvoid* buffer, const NLint* sizes, NLint count) {
+    if (buffer == nullptr || sizes == nullptr) return fail(NL_NULL_POINTER), NL_INVALID;
+    for (NLint i = 0; i < count; ++i) {
+        if (sizes[i] < 0 || static_cast<size_t>(sizes[i]) > nl::kMaxPacketSize) {
+            return fail(NL_BUFFER_SIZE), NL_INVALID;
+        }
+    }
+    auto s = findSocket(socket);
+    if (!s) return NL_INVALID;
+    if (!s->packets()) return fail(NL_INVALID_TYPE), NL_INVALID;
+    return writePackets(*s, static_cast<const uint8_t*>(buffer), sizes, count);
 }
 
 NLboolean nlGetAddrFromName(const NLbyte* name, NLaddress* address) {

@@ -92,6 +92,12 @@ NLint nlRead(NLsocket socket, NLvoid* buffer, NLint nbytes);
 // Packets: nbytes (at most 16384) as one packet; a part that cannot go out at once
 // is kept and sent before the next packet. 0 when too much is already waiting.
 NLint nlWrite(NLsocket socket, const NLvoid* buffer, NLint nbytes);
+// Our addition: count packets for one packet socket, laid one after another in
+// buffer with sizes[i] bytes each, in order and each whole, as count nlWrite calls
+// would write them but in one system call where the kernel takes them all. A packet
+// finds room as with nlWrite (0 there: it is dropped). Gives how many packets were
+// taken, or NL_INVALID when the connection failed.
+NLint nlWritePackets(NLsocket socket, const NLvoid* buffer, const NLint* sizes, NLint count);
 
 // Addresses. nlGetAddrFromName takes a host name or dotted address, with an
 // optional ":port". nlAddrToString writes "a.b.c.d:port" into string.

@@ -1,5 +1,6 @@
 #include "runtime/net/session_commands.h"
 
+#include <cstring>
 #include <string>
 
 #include "runtime/core/numeric_convert.h"
@@ -22,6 +23,22 @@ NetSession* session() {
 
 int32_t idOf(const RString& text) {
     return toInt32(text.to_number());
+}
+
+// SESSIONRECEIVE is asked for the same player every frame: the id text read last is
+// kept with its number, so a text is read as a number only when it changes.
+int32_t receiverIdOf(const RString& text) {
+    static char lastText[16];
+    static int32_t lastLength = -1;
+    static int32_t lastId = 0;
+    int32_t length = text.length();
+    if (length == lastLength &&
+        std::memcmp(text.c_text(), lastText, static_cast<size_t>(length)) == 0)
+        return lastId;
+    lastId = idOf(text);
+    lastLength = length < static_cast<int32_t>(sizeof lastText) ? length : -1;
+    if (lastLength >= 0) std::memcpy(lastText, text.c_text(), static_cast<size_t>(length));
+    return lastId;
 }
 
 }  // namespace
@@ -59,9 +76,9 @@ double SESSIONSEND(const RString& sender, const RString& target, const RString& 
 }
 
 RString SESSIONRECEIVE(const RString& id) {
-    std::string text;
-    if (session() == nullptr || !session()->receive(idOf(id), text, lastSender)) return RString();
-    return RString(text.c_str());
+    RString text;
+    if (session() != nullptr) session()->receive(receiverIdOf(id), text, lastSender);
+    return text;
 }
 
 RString SESSIONSENDER() {

@@ -20,7 +20,7 @@ bool NetSession::ownsPlayer(NLsocket socket, int32_t id) const {
 }
 
 void NetSession::handleAsHost(HostIncoming& incoming) {
-    net::Message& m = incoming.message;
+    net::Message& m = *incoming.message;
     NLsocket from = incoming.from;
     // A names a target only in chat; any other message that names one is passed over.
     if (m.type() != net::kChat && m.a() != 0) return;
@@ -57,12 +57,12 @@ void NetSession::registerPlayer(const net::Message& m, NLsocket socket) {
     std::memcpy(p.name, m.payload() + net::kRegisterNameOffset, net::kMaxName);
     p.name[net::kMaxName] = '\0';
     net::Message reply = net::makeMessage(net::kRegistered, p.id, 0);
-    send(socket, reply);
+    sendLater(socket, reply);
 }
 
 void NetSession::forwardChat(net::Message& m) {
     if (m.a() != net::kEveryPlayer) {
-        if (const PlayerEntry* p = findRegistered(m.a())) send(p->socket, m);
+        if (const PlayerEntry* p = findRegistered(m.a())) sendLater(p->socket, m);
         return;
     }
     // Each visible player gets its own copy addressed to it, so every receiving
@@ -70,7 +70,7 @@ void NetSession::forwardChat(net::Message& m) {
     for (const PlayerEntry& p : registeredPlayers_) {
         if (p.hidden != 0 || p.socket == NL_INVALID) continue;
         m.setA(p.id);
-        send(p.socket, m);
+        sendLater(p.socket, m);
     }
 }
 
@@ -109,7 +109,7 @@ void NetSession::answerRequest(const net::Message& m, NLsocket socket) {
             reply = net::makeIntMessage(net::kHello, requester, 0, 1);
             break;
     }
-    send(socket, reply);
+    sendLater(socket, reply);
 }
 
 }  // namespace korvane

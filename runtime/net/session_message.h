@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace korvane::net {
 
@@ -53,7 +54,8 @@ inline void writeInt32(uint8_t* at, int32_t value) {
     at[3] = static_cast<uint8_t>(v >> 24);
 }
 
-// One whole message buffer, copied whole between threads.
+// One whole message buffer. A received message lives in one buffer from the read
+// to its last reader: the queues hand it on through a MessagePtr, never copying it.
 struct Message {
     std::array<uint8_t, kMessageBufferSize> bytes{};
 
@@ -72,6 +74,8 @@ struct Message {
     void setA(int32_t a) { writeInt32(&bytes[9], a); }
     void setB(int32_t b) { writeInt32(&bytes[13], b); }
 };
+
+using MessagePtr = std::unique_ptr<Message>;
 
 // A new message with the magic, type, A and B and a payload of length bytes (at
 // most kMaxPayload), its padding zeroed.
