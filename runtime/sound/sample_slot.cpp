@@ -10,6 +10,7 @@
 #include "runtime/files/whole_file.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/wav_guard.h"
+#include "runtime/sound/wave_loader.h"
 
 namespace korvane {
 
@@ -46,14 +47,14 @@ void SampleSlot::load(const char* path) {
     // Read whole as every loader opens: a regular file only, without waiting.
     std::string bytes;
     if (!files::readWholeFile(path, bytes)) return;
+    if (bytes.size() > INT_MAX) return;  // past what a read stream can hold
     // A WAV file reaches the decoder only as the checked copy of its header and
     // samples; other kinds the mixer recognises (its own loaders) go as they are.
     if (looksLikeWave(bytes)) {
         std::string checked;
-        if (!guardWave(bytes, mixer, checked)) return;
-        bytes.swap(checked);
+        if (guardWave(bytes, mixer, checked)) chunk = loadCheckedWave(checked, mixer);
+        return;
     }
-    if (bytes.size() > INT_MAX) return;  // past what a read stream can hold
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (stream == nullptr) return;
     chunk = Mix_LoadWAV_RW(stream, 1);  // the loader decodes all of it and closes the stream

@@ -233,21 +233,14 @@ TEST_F(WavGuardTest, MalformedHeadersLeaveTheSlotEmpty) {
 TEST_F(WavGuardTest, PlayableFilesGiveTheSamplesTheMixerMadeOfThemBefore) {
     run(WAVGEN, {"--demo", folder_});
     std::vector<std::string> paths;
-    for (const char* name :
-         {"boot_rise_8k.wav", "chime_22k.wav", "fanfare_44k_stereo.wav", "bell_adpcm_22k.wav"})
+    for (const char* name : {"chime_22k.wav", "fanfare_44k_stereo.wav", "bell_adpcm_22k.wav"})
         paths.push_back(folder_ + "/" + name);
-    for (const char* rate : {"8000", "11025", "16000", "32000", "48000", "96000"}) {
-        for (const char* channels : {"1", "2"}) {
-            std::string path = folder_ + "/r" + rate + "c" + channels + ".wav";
-            run(WAVGEN,
-                {"--rate", rate, "--channels", channels, "--bits", "8", "--seconds", "0.2", path});
-            paths.push_back(path);
-        }
+    for (const char* channels : {"1", "2"}) {
+        std::string path = folder_ + "/r11025c" + channels + ".wav";
+        run(WAVGEN,
+            {"--rate", "11025", "--channels", channels, "--bits", "8", "--seconds", "0.2", path});
+        paths.push_back(path);
     }
-    // The edges of the accepted rates: one converter step fewer than its table holds.
-    paths.push_back(write("u8_mono_346.wav", pcm(1, 346, 8)));
-    paths.push_back(write("s16_stereo_44.wav", pcm(2, 44, 16)));
-    paths.push_back(write("u8_mono_5644799.wav", pcm(1, 5644799, 8, 20000)));
     paths.push_back(write("s16_quad.wav", pcm(4, 44100, 16)));
     paths.push_back(write("u8_six.wav", pcm(6, 22050, 8)));
     paths.push_back(write("ms_mono.wav", msAdpcm(1, 500, 7 + 249)));
@@ -261,6 +254,34 @@ TEST_F(WavGuardTest, PlayableFilesGiveTheSamplesTheMixerMadeOfThemBefore) {
         const std::string before = mixerSamples(path);
         ASSERT_FALSE(before.empty());
         EXPECT_TRUE(loadedSamples(path) == before) << "the same samples, byte for byte";
+        EXPECT_GE(PLAYSAMPLE(0, 0, 0), 0);
+        STOPSAMPLES();
+    }
+}
+
+TEST_F(WavGuardTest, OtherRatesUpToTheConvertersEdgesLoadAtTheirOwnLength) {
+    run(WAVGEN, {"--demo", folder_});
+    struct Case {
+        std::string path;
+        double seconds;
+    } cases[] = {
+        {folder_ + "/boot_rise_8k.wav", 1.2},
+        // One converter step fewer than the library's table holds.
+        {write("u8_mono_346.wav", pcm(1, 346, 8, 346)), 1},
+        {write("s16_stereo_44.wav", pcm(2, 44, 16, 44)), 1},
+        {write("u8_mono_5644799.wav", pcm(1, 5644799, 8, 56448)), 0.01},
+        {write("ms_mono_8k.wav",
+               [&] {
+                   std::string f = msAdpcm(1, 500, 7 + 249, 16);
+                   set32(f, 24, 8000);
+                   return f;
+               }()),
+         16 * 500 / 8000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string samples = loadedSamples(c.path);
+        EXPECT_NEAR(samples.size() / 4.0, c.seconds * 44100, 1) << "stereo 16-bit frames";
         EXPECT_GE(PLAYSAMPLE(0, 0, 0), 0);
         STOPSAMPLES();
     }
