@@ -1,5 +1,7 @@
 #include "runtime/sound/resample.h"
 
+#include <algorithm>
+
 namespace korvane {
 
 bool rateReachedByDoubling(uint32_t rate, uint32_t mixerRate) {
@@ -11,7 +13,9 @@ bool rateReachedByDoubling(uint32_t rate, uint32_t mixerRate) {
 }
 
 uint64_t resampledFrameCount(uint64_t frames, uint32_t from, uint32_t to) {
-    return (frames * to + from / 2) / from;
+    if (frames == 0) return 0;
+    // Even a sound shorter than one frame of the new rate keeps one.
+    return std::max<uint64_t>(1, (frames * to + from / 2) / from);
 }
 
 void resampleLinear(const int16_t* in, size_t frames, int channels, uint32_t from, uint32_t to,

@@ -12,7 +12,8 @@ namespace korvane {
 // the library's converter then gives the right rate by itself.
 bool rateReachedByDoubling(uint32_t rate, uint32_t mixerRate);
 
-// Frames the same duration holds at rate to: frames × to / from, rounded.
+// Frames the same duration holds at rate to: frames × to / from, rounded, and at
+// least one when there are any.
 uint64_t resampledFrameCount(uint64_t frames, uint32_t from, uint32_t to);
 
 // Linear interpolation of interleaved signed 16-bit frames (channels each) from

@@ -23,7 +23,8 @@ TEST(Resample, FrameCountKeepsTheDuration) {
     EXPECT_EQ(resampledFrameCount(9600, 8000, 44100), 52920u);  // 1.2 s
     EXPECT_EQ(resampledFrameCount(48000, 48000, 44100), 44100u);
     EXPECT_EQ(resampledFrameCount(3, 2, 3), 5u);  // 4.5 rounds up
-    EXPECT_EQ(resampledFrameCount(1, 44100, 8000), 0u);
+    EXPECT_EQ(resampledFrameCount(24, 8388609, 44100), 1u) << "a sound never vanishes";
+    EXPECT_EQ(resampledFrameCount(0, 8000, 44100), 0u);
     EXPECT_EQ(resampledFrameCount(0x7fffffff, 0x7fffffff, 1), 1u) << "no overflow";
 }
 

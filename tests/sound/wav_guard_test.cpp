@@ -270,6 +270,8 @@ TEST_F(WavGuardTest, OtherRatesUpToTheConvertersEdgesLoadAtTheirOwnLength) {
         {write("u8_mono_346.wav", pcm(1, 346, 8, 346)), 1},
         {write("s16_stereo_44.wav", pcm(2, 44, 16, 44)), 1},
         {write("u8_mono_5644799.wav", pcm(1, 5644799, 8, 56448)), 0.01},
+        // Shorter than one frame of the mixer: one frame still plays.
+        {write("u8_mono_5644799_short.wav", pcm(1, 5644799, 8, 20)), 20 / 5644799.0},
         {write("ms_mono_8k.wav",
                [&] {
                    std::string f = msAdpcm(1, 500, 7 + 249, 16);
@@ -281,6 +283,7 @@ TEST_F(WavGuardTest, OtherRatesUpToTheConvertersEdgesLoadAtTheirOwnLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string samples = loadedSamples(c.path);
+        ASSERT_FALSE(samples.empty());
         EXPECT_NEAR(samples.size() / 4.0, c.seconds * 44100, 1) << "stereo 16-bit frames";
         EXPECT_GE(PLAYSAMPLE(0, 0, 0), 0);
         STOPSAMPLES();

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file(reinterpret_cast<const char*>(data), size);
     std::string checked;
     if (!korvane::guardWave(file, mixer(), checked)) return 0;
+    SDL_ClearError();
     Mix_Chunk* chunk = korvane::loadCheckedWave(checked, mixer());
     if (chunk == nullptr) {
         std::fprintf(stderr, "wav guard fuzz: accepted file not decoded: %s\n", Mix_GetError());
