@@ -117,13 +117,15 @@ bool converterFits(uint16_t format, int channels, uint32_t rate, uint64_t decode
     return steps <= kMostConverterSteps && decodedBytes * growth <= INT_MAX;
 }
 
-// Every whole block starts with a header per channel whose table index the
-// decoder uses unchecked: IMA gives a step index (byte 2 of 4), MS a predictor
-// (byte c of the block).
-bool blockHeadersFit(const unsigned char* data, uint64_t blocks, uint32_t blockAlign, uint16_t tag,
+// Every block starts with a header per channel whose table index the decoder
+// uses unchecked: IMA gives a step index (byte 2 of 4), MS a predictor (byte c
+// of the block). The decoder reads as many blocks as the block align fits into
+// the data, but steps from one to the next by the bytes it decodes (stride), not
+// by the block align.
+bool blockHeadersFit(const unsigned char* data, uint64_t blocks, uint64_t stride, uint16_t tag,
                      int channels) {
     for (uint64_t b = 0; b < blocks; ++b) {
-        const unsigned char* block = data + b * blockAlign;
+        const unsigned char* block = data + b * stride;
         for (int c = 0; c < channels; ++c) {
             if (tag == kImaAdpcm && block[4 * c + 2] > kImaHighestStepIndex) return false;
             if (tag == kMsAdpcm && block[c] >= kMsCoefficientPairs) return false;
@@ -140,13 +142,14 @@ uint64_t adpcmDecodedBytes(const std::string& file, const Chunks& chunks, uint16
     const uint32_t blockAlign = le16At(format + 12);
     if (channels < 1 || channels > 2 || le16At(format + 14) != 4 || blockAlign == 0) return 0;
     uint64_t samplesPerBlock = 0;
+    uint64_t blockBytes = 0;  // what the decoder reads of each block
     if (tag == kImaAdpcm) {
         if (chunks.formatSize < kImaFormatSize) return 0;
         samplesPerBlock = le16At(format + 18);
         // A block: a 4-byte header per channel, then 4 bytes per channel for
         // every 8 samples; the decoder writes 8 at a time.
         if (samplesPerBlock < 1 || (samplesPerBlock - 1) % 8 != 0) return 0;
-        if (4u * channels * (1 + (samplesPerBlock - 1) / 8) > blockAlign) return 0;
+        blockBytes = 4u * channels * (1 + (samplesPerBlock - 1) / 8);
     } else {
         if (chunks.formatSize < kMsFormatSize) return 0;
         samplesPerBlock = le16At(format + 18);
@@ -154,11 +157,12 @@ uint64_t adpcmDecodedBytes(const std::string& file, const Chunks& chunks, uint16
         // A block: 7 header bytes per channel holding two samples, then one
         // byte for every two samples; the decoder writes two at a time.
         if (samplesPerBlock < 2 || (samplesPerBlock - 2) * channels % 2 != 0) return 0;
-        if (7u * channels + (samplesPerBlock - 2) * channels / 2 > blockAlign) return 0;
+        blockBytes = 7u * channels + (samplesPerBlock - 2) * channels / 2;
     }
+    if (blockBytes > blockAlign) return 0;
     const uint64_t blocks = chunks.dataSize / blockAlign;
     if (blocks == 0) return 0;
-    if (!blockHeadersFit(bytesOf(file) + chunks.data, blocks, blockAlign, tag, channels)) return 0;
+    if (!blockHeadersFit(bytesOf(file) + chunks.data, blocks, blockBytes, tag, channels)) return 0;
     return blocks * samplesPerBlock * channels * 2;
 }
 

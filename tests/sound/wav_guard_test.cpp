@@ -307,6 +307,14 @@ TEST_F(WavGuardTest, OddChunksArePaddedOrNotAndOtherKindsPassUnchecked) {
     const MixerFormat mixer{0x8010, 2, 44100};
     ASSERT_TRUE(guardWave(plain, mixer, checked));
     EXPECT_EQ(checked, plain) << "a plain file reaches the decoder as it is";
+    // The decoder steps from block to block by the bytes it decodes, not by the
+    // block align: the second MS header it reads lies 256 bytes in, not 300.
+    std::string ms = msAdpcm(1, 500, 300, 2);
+    const size_t msData = ms.find("data") + 8;
+    ms[msData + 300] = 7;
+    EXPECT_TRUE(guardWave(ms, mixer, checked)) << "no header is read there";
+    ms[msData + 256] = 7;
+    EXPECT_FALSE(guardWave(ms, mixer, checked));
     EXPECT_FALSE(looksLikeWave("OggS"));
     EXPECT_TRUE(looksLikeWave("WAVE"));
     // A file starting with the WAVE mark goes to the guard, which refuses it.
