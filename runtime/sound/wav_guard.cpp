@@ -194,7 +194,10 @@ bool guardWave(const std::string& data, const MixerFormat& mixer, std::string& d
         // The counts the converter knows; others would play as noise.
         if (channels != 1 && channels != 2 && channels != 4 && channels != 6) return false;
         decodedFormat = bits == 8 ? kU8 : kS16;
-        decodedBytes = chunks.dataSize;
+        // Only whole frames are played; less than one holds no sound.
+        const uint32_t frameBytes = static_cast<uint32_t>(channels) * bits / 8;
+        decodedBytes = chunks.dataSize - chunks.dataSize % frameBytes;
+        if (decodedBytes == 0) return false;
     } else if (tag == kMsAdpcm || tag == kImaAdpcm) {
         decodedBytes = adpcmDecodedBytes(data, chunks, tag);
         if (decodedBytes == 0) return false;

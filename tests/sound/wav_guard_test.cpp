@@ -210,6 +210,8 @@ TEST_F(WavGuardTest, MalformedHeadersLeaveTheSlotEmpty) {
          riff(chunk("fmt ", formatBody(1, 1, 22050, 2, 16).substr(0, 12)) + pcmData)},
         {"data before the format chunk",
          riff(pcmData + chunk("fmt ", formatBody(1, 1, 22050, 2, 16)))},
+        {"less than one frame of data",
+         riff(chunk("fmt ", formatBody(1, 2, 8000, 4, 16)) + chunk("data", "abc"))},
         {"empty data chunk",
          riff(chunk("fmt ", formatBody(1, 1, 22050, 2, 16)) + chunk("data", ""))},
         {"data chunk longer than the file", pcm(1, 22050, 16).substr(0, 200)},
