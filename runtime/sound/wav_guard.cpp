@@ -194,9 +194,11 @@ bool guardWave(const std::string& data, const MixerFormat& mixer, std::string& d
         // The counts the converter knows; others would play as noise.
         if (channels != 1 && channels != 2 && channels != 4 && channels != 6) return false;
         decodedFormat = bits == 8 ? kU8 : kS16;
-        // Only whole frames are played; less than one holds no sound.
+        // The decoder cuts the data with a mask made for frames of a power-of-two
+        // size, then only whole frames are played; less than one holds no sound.
         const uint32_t frameBytes = static_cast<uint32_t>(channels) * bits / 8;
-        decodedBytes = chunks.dataSize - chunks.dataSize % frameBytes;
+        const uint32_t masked = chunks.dataSize & ~(frameBytes - 1);
+        decodedBytes = masked - masked % frameBytes;
         if (decodedBytes == 0) return false;
     } else if (tag == kMsAdpcm || tag == kImaAdpcm) {
         decodedBytes = adpcmDecodedBytes(data, chunks, tag);

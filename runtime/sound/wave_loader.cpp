@@ -41,6 +41,10 @@ Mix_Chunk* loadAtOwnRate(const std::string& wave, const MixerFormat& mixer) {
     }
     const Uint32 frameBytes = (spec.format & 0xFF) / 8 * spec.channels;
     cvt.len = static_cast<int>(decodedBytes - decodedBytes % frameBytes);
+    if (cvt.len == 0) {
+        SDL_FreeWAV(decoded);
+        return nullptr;
+    }
     std::vector<Uint8> work(static_cast<size_t>(cvt.len) * cvt.len_mult);
     std::memcpy(work.data(), decoded, static_cast<size_t>(cvt.len));
     SDL_FreeWAV(decoded);

@@ -212,6 +212,8 @@ TEST_F(WavGuardTest, MalformedHeadersLeaveTheSlotEmpty) {
          riff(pcmData + chunk("fmt ", formatBody(1, 1, 22050, 2, 16)))},
         {"less than one frame of data",
          riff(chunk("fmt ", formatBody(1, 2, 8000, 4, 16)) + chunk("data", "abc"))},
+        {"six channels, 13 bytes: the decoder's mask leaves 4",
+         riff(chunk("fmt ", formatBody(1, 6, 8000, 12, 16)) + chunk("data", std::string(13, 'x')))},
         {"empty data chunk",
          riff(chunk("fmt ", formatBody(1, 1, 22050, 2, 16)) + chunk("data", ""))},
         {"data chunk longer than the file", pcm(1, 22050, 16).substr(0, 200)},
