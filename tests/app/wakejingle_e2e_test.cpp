@@ -436,6 +436,35 @@ TEST(Wakejingle, AnImaAdpcmFilePlaysAsItsJingle) {
     EXPECT_LT(meanError, peak / 50) << "mean error " << meanError << " against a peak of " << peak;
 }
 
+// The demo card's 8000 Hz jingle plays for its own 1.2 seconds at its own pitch:
+// its four notes (523 to 1047 Hz, 0.3 s each) make about 1808 sign changes.
+// Doubling alone took it to 32000 Hz, played as 44100: 0.87 s, 5.5 semitones high.
+TEST(Wakejingle, AnEightKilohertzJinglePlaysForItsLengthAtItsPitch) {
+    Card card;
+    card.wav("boot_rise_8k.wav",
+             {"--rate", "8000", "--bits", "8", "--seconds", "1.2", "--tune", "rise"});
+    Script s;
+    selectEntry(s, listingOf(card.root).indexOf("boot_rise_8k.wav")).press("B").wait(150).quit();
+    expectCleanExit(run(card, s.text()));
+
+    const std::vector<uint8_t> out = readFile(card.audio());
+    std::vector<int> left;
+    for (size_t i = 0; i + 3 < out.size(); i += 4)
+        left.push_back(static_cast<int16_t>(out[i] | (out[i + 1] << 8)));
+    const auto loud = [](int v) { return v != 0; };
+    const auto first = std::find_if(left.begin(), left.end(), loud);
+    ASSERT_NE(first, left.end()) << "the audio output holds only silence";
+    const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
+    int crossings = 0, previous = 0;
+    for (auto it = first; it != last; ++it) {
+        if ((*it > 0 && previous < 0) || (*it < 0 && previous > 0)) ++crossings;
+        if (*it != 0) previous = *it;
+    }
+    const double seconds = static_cast<double>(last - first) / 44100;
+    EXPECT_NEAR(seconds, 1.2, 0.01);
+    EXPECT_NEAR(crossings, 1808, 20);
+}
+
 TEST(Wakejingle, VolumeHeldUpReaches100AndDownReaches0) {
     Card card;
     Script s;
