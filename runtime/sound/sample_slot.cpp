@@ -52,7 +52,9 @@ void SampleSlot::load(const char* path) {
     // samples; other kinds the mixer recognises (its own loaders) go as they are.
     if (looksLikeWave(bytes)) {
         std::string checked;
-        if (guardWave(bytes, mixer, checked)) chunk = loadCheckedWave(checked, mixer);
+        if (!guardWave(bytes, mixer, checked)) return;
+        std::string().swap(bytes);  // only the checked copy is kept while decoding
+        chunk = loadCheckedWave(checked, mixer);
         return;
     }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
