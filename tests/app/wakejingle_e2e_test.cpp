@@ -641,6 +641,31 @@ TEST(Wakejingle, HelpOpenedWithBHeldClosesWhenBIsReleased) {
     EXPECT_EQ(released.rgba, readPng(card.shot("main")).rgba);
 }
 
+// B on a file whose header the sound library would divide by zero with (IMA ADPCM,
+// block align 0) plays nothing and the program goes on; the next file plays.
+TEST(Wakejingle, BOnAMalformedWavPlaysNothingAndTheProgramGoesOn) {
+    Card card;
+    card.wav("bad.wav", {"--tag", "17", "--seconds", "0.1"});
+    {
+        std::fstream bad(card.path("bad.wav"), std::ios::in | std::ios::out | std::ios::binary);
+        bad.seekp(32);  // the format chunk's block align
+        bad.write("\0\0", 2);
+    }
+    card.wav("good.wav", {"--seconds", "0.2"});
+    const Listing l = listingOf(card.root);
+    Script s;
+    const size_t bad = l.indexOf("bad.wav"), good = l.indexOf("good.wav");
+    selectEntry(s, bad).press("B").wait(30).snap(card.shot("after"));
+    s.hold(good > bad ? "DOWN" : "UP", (good > bad ? good - bad : bad - good) + 1);
+    s.press("B").wait(60).quit();
+    const auto result = run(card, s.text());
+    expectCleanExit(result);
+    EXPECT_TRUE(readPng(card.shot("after")).valid()) << result.output;
+    const std::vector<uint8_t> out = readFile(card.audio());
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](uint8_t b) { return b != 0; }))
+        << "the good file was heard";
+}
+
 TEST(Wakejingle, AShortWavFileAndAnUnreadableFolderDoNotEndTheProgram) {
     Card card;
     card.wav("short.wav", {"--bytes", "40"});
