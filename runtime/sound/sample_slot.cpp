@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cstdio>
+#include <climits>
+#include <string>
 
 #include "runtime/core/runtime_state.h"
-#include "runtime/files/resources.h"
+#include "runtime/files/whole_file.h"
 #include "runtime/sound/audio_output.h"
+#include "runtime/sound/wav_guard.h"
+#include "runtime/sound/wave_loader.h"
 
 namespace korvane {
 
@@ -23,17 +26,40 @@ void SampleSlot::release() {
     }
 }
 
+namespace {
+
+// The format the open mixer plays; false while it is closed.
+bool openMixerFormat(MixerFormat& mixer) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0) return false;
+    mixer = {format, channels, rate};
+    return true;
+}
+
+}  // namespace
+
 void SampleSlot::load(const char* path) {
     release();
-    // Opened as every loader opens: a regular file only, without waiting.
-    FILE* file = fopen_case(path, "rb");
-    if (file == nullptr) return;
-    SDL_RWops* stream = SDL_RWFromFP(file, 1);
-    if (stream == nullptr) {
-        std::fclose(file);
+    // A closed mixer loads nothing.
+    MixerFormat mixer;
+    if (!openMixerFormat(mixer)) return;
+    // Read whole as every loader opens: a regular file only, without waiting.
+    std::string bytes;
+    if (!files::readWholeFile(path, bytes)) return;
+    if (bytes.size() > INT_MAX) return;  // past what a read stream can hold
+    // A WAV file reaches the decoder only as the checked copy of its header and
+    // samples; other kinds the mixer recognises (its own loaders) go as they are.
+    if (looksLikeWave(bytes)) {
+        std::string checked;
+        if (!guardWave(bytes, mixer, checked)) return;
+        std::string().swap(bytes);  // only the checked copy is kept while decoding
+        chunk = loadCheckedWave(checked, mixer);
         return;
     }
-    chunk = Mix_LoadWAV_RW(stream, 1);  // the loader closes the stream
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (stream == nullptr) return;
+    chunk = Mix_LoadWAV_RW(stream, 1);  // the loader decodes all of it and closes the stream
 }
 
 int SampleSlot::play(int percent) {

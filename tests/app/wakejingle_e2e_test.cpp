@@ -436,6 +436,35 @@ TEST(Wakejingle, AnImaAdpcmFilePlaysAsItsJingle) {
     EXPECT_LT(meanError, peak / 50) << "mean error " << meanError << " against a peak of " << peak;
 }
 
+// The demo card's 8000 Hz jingle plays for its own 1.2 seconds at its own pitch:
+// its four notes (523 to 1047 Hz, 0.3 s each) make about 1808 sign changes.
+// Doubling alone took it to 32000 Hz, played as 44100: 0.87 s, 5.5 semitones high.
+TEST(Wakejingle, AnEightKilohertzJinglePlaysForItsLengthAtItsPitch) {
+    Card card;
+    card.wav("boot_rise_8k.wav",
+             {"--rate", "8000", "--bits", "8", "--seconds", "1.2", "--tune", "rise"});
+    Script s;
+    selectEntry(s, listingOf(card.root).indexOf("boot_rise_8k.wav")).press("B").wait(150).quit();
+    expectCleanExit(run(card, s.text()));
+
+    const std::vector<uint8_t> out = readFile(card.audio());
+    std::vector<int> left;
+    for (size_t i = 0; i + 3 < out.size(); i += 4)
+        left.push_back(static_cast<int16_t>(out[i] | (out[i + 1] << 8)));
+    const auto loud = [](int v) { return v != 0; };
+    const auto first = std::find_if(left.begin(), left.end(), loud);
+    ASSERT_NE(first, left.end()) << "the audio output holds only silence";
+    const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
+    int crossings = 0, previous = 0;
+    for (auto it = first; it != last; ++it) {
+        if ((*it > 0 && previous < 0) || (*it < 0 && previous > 0)) ++crossings;
+        if (*it != 0) previous = *it;
+    }
+    const double seconds = static_cast<double>(last - first) / 44100;
+    EXPECT_NEAR(seconds, 1.2, 0.01);
+    EXPECT_NEAR(crossings, 1808, 20);
+}
+
 TEST(Wakejingle, VolumeHeldUpReaches100AndDownReaches0) {
     Card card;
     Script s;
@@ -610,6 +639,31 @@ TEST(Wakejingle, HelpOpenedWithBHeldClosesWhenBIsReleased) {
     const Picture released = readPng(card.shot("released"));
     ASSERT_TRUE(released.valid());
     EXPECT_EQ(released.rgba, readPng(card.shot("main")).rgba);
+}
+
+// B on a file whose header the sound library would divide by zero with (IMA ADPCM,
+// block align 0) plays nothing and the program goes on; the next file plays.
+TEST(Wakejingle, BOnAMalformedWavPlaysNothingAndTheProgramGoesOn) {
+    Card card;
+    card.wav("bad.wav", {"--tag", "17", "--seconds", "0.1"});
+    {
+        std::fstream bad(card.path("bad.wav"), std::ios::in | std::ios::out | std::ios::binary);
+        bad.seekp(32);  // the format chunk's block align
+        bad.write("\0\0", 2);
+    }
+    card.wav("good.wav", {"--seconds", "0.2"});
+    const Listing l = listingOf(card.root);
+    Script s;
+    const size_t bad = l.indexOf("bad.wav"), good = l.indexOf("good.wav");
+    selectEntry(s, bad).press("B").wait(30).snap(card.shot("after"));
+    s.hold(good > bad ? "DOWN" : "UP", (good > bad ? good - bad : bad - good) + 1);
+    s.press("B").wait(60).quit();
+    const auto result = run(card, s.text());
+    expectCleanExit(result);
+    EXPECT_TRUE(readPng(card.shot("after")).valid()) << result.output;
+    const std::vector<uint8_t> out = readFile(card.audio());
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](uint8_t b) { return b != 0; }))
+        << "the good file was heard";
 }
 
 TEST(Wakejingle, AShortWavFileAndAnUnreadableFolderDoNotEndTheProgram) {

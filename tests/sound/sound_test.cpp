@@ -35,24 +35,30 @@ void put32(std::string& out, uint32_t v) {
     put16(out, static_cast<uint16_t>(v >> 16));
 }
 
-// A mono 16-bit 44100 Hz WAV file holding a sine tone.
-void writeToneWav(const std::string& path, double hz, double seconds, int amplitude) {
-    const uint32_t frames = static_cast<uint32_t>(44100 * seconds);
+// A mono WAV file holding a sine tone, 16-bit or 8-bit, 44100 Hz unless told.
+void writeToneWav(const std::string& path, double hz, double seconds, int amplitude,
+                  uint32_t rate = 44100, int bits = 16) {
+    const uint32_t frames = static_cast<uint32_t>(rate * seconds);
     std::string data;
     for (uint32_t i = 0; i < frames; ++i) {
-        double v = amplitude * std::sin(2 * kPi * hz * i / 44100.0);
-        put16(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
+        double v = amplitude * std::sin(2 * kPi * hz * i / rate);
+        if (bits == 8) {
+            data.push_back(static_cast<char>(128 + std::lround(v / 256)));
+        } else {
+            put16(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
+        }
     }
+    const uint16_t frameBytes = static_cast<uint16_t>(bits / 8);
     std::string wav = "RIFF";
     put32(wav, 36 + static_cast<uint32_t>(data.size()));
     wav += "WAVEfmt ";
     put32(wav, 16);
     put16(wav, 1);  // PCM
     put16(wav, 1);  // mono
-    put32(wav, 44100);
-    put32(wav, 44100 * 2);
-    put16(wav, 2);
-    put16(wav, 16);
+    put32(wav, rate);
+    put32(wav, rate * frameBytes);
+    put16(wav, frameBytes);
+    put16(wav, static_cast<uint16_t>(bits));
     wav += "data";
     put32(wav, static_cast<uint32_t>(data.size()));
     wav += data;
@@ -184,6 +190,32 @@ TEST_F(SoundTest, DiskDriverHoldsTheToneAtFullAndHalfVolume) {
     EXPECT_NEAR(figures[0].rms, 12000 / std::sqrt(2.0), 60);
     EXPECT_NEAR(figures[1].peak, 6000, 2);
     EXPECT_NEAR(figures[1].rms / figures[0].rms, 0.5, 0.005);
+}
+
+TEST_F(SoundTest, SamplesPlayAtTheirOwnRate) {
+    // A 500 Hz tone of half a second, whatever the file's rate: 22050 frames at
+    // the mixer's 44100 Hz and 500 sign changes. Rates the library only doubles
+    // towards (8000 to 32000) played 1.378 times too fast and high.
+    struct Case {
+        uint32_t rate;
+        int bits;
+    } cases[] = {{8000, 8},  {8000, 16},  {11025, 16}, {16000, 16},
+                 {22050, 8}, {32000, 16}, {48000, 16}, {96000, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.bits) + " bits");
+        const std::string out = path("played.raw");
+        writeToneWav(path("tone.wav"), 500, 0.5, 12000, c.rate, c.bits);
+        openAudio("disk", out);
+        LOADSAMPLE(path("tone.wav").c_str(), 0, 0);
+        double handle = PLAYSAMPLE(0, 0, 1);
+        ASSERT_GE(handle, 0);
+        ASSERT_TRUE(waitUntilSilent(handle, 20));
+        audio_.reset();
+        const ToneFigures f = measure(out);
+        EXPECT_NEAR(static_cast<double>(f.frames), 22050, 300);
+        EXPECT_NEAR(f.crossings, 500, 4);
+        EXPECT_NEAR(f.peak, 12000, c.bits == 8 ? 200 : 60);
+    }
 }
 
 TEST_F(SoundTest, HandlesNameChannelAndSlotAndFinishedSamplesReadSilent) {
