@@ -1,14 +1,10 @@
 #include "runtime/net/http_download.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "runtime/core/numeric_convert.h"
+#include "runtime/files/file_replacement.h"
 #include "runtime/net/http_header.h"
 #include "runtime/net/nl.h"
 
@@ -29,63 +25,8 @@ bool safeInRequest(const RString& text) {
     return true;
 }
 
-// The body file: a temporary file beside the target, renamed over it on success.
-class BodyFile {
-  public:
-    explicit BodyFile(const char* target) : target_(target) {
-        // A symbolic link is written through, as an open for writing would: the file
-        // it names is replaced and the link stays.
-        char named[PATH_MAX];
-        if (::realpath(target, named) != nullptr) target_ = named;
-        // Only a regular file is replaced: a folder, a device or a pipe in the target's
-        // place cannot take the body and stays as it is.
-        struct stat existing;
-        const bool replacing = ::stat(target_.c_str(), &existing) == 0;
-        if (replacing && !S_ISREG(existing.st_mode)) return;
-        std::string pattern = target_ + ".download-XXXXXX";
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return;
-        temporary_ = pattern;
-        if (replacing) {
-            ::fchmod(fd, existing.st_mode & 07777);
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        }
-        file_ = ::fdopen(fd, "wb");
-        if (file_ == nullptr) ::close(fd);
-    }
-    ~BodyFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    }
-    BodyFile(const BodyFile&) = delete;
-    BodyFile& operator=(const BodyFile&) = delete;
-
-    bool open() const { return file_ != nullptr; }
-    void write(const char* bytes, size_t size) {
-        if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
-    }
-    // Puts the body in the target's place; false when it could not be written whole.
-    bool keep() {
-        // Closed in every case, so a failed write leaves no open file behind.
-        bool ok = std::fclose(file_) == 0 && !failed_;
-        file_ = nullptr;
-        if (!ok || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-        temporary_.clear();
-        return true;
-    }
-
-  private:
-    std::string target_;
-    std::string temporary_;
-    FILE* file_ = nullptr;
-    bool failed_ = false;
-};
-
 // Reads the response into body; true when the server closed a complete 2xx response.
-bool receiveResponse(NLsocket socket, BodyFile& body) {
+bool receiveResponse(NLsocket socket, files::FileReplacement& body) {
     NLint group = nlGroupCreate();
     if (group == NL_INVALID) return false;
     nlGroupAddSocket(group, socket);
@@ -120,7 +61,10 @@ bool download(const RString& host, const RString& path, double port, const RStri
     if (socket == NL_INVALID) return false;
     bool ok = false;
     if (nlConnect(socket, &address)) {
-        BodyFile body(file.c_text());
+        // The body goes to a new file beside the target, which takes its place
+        // only when the response is complete: a failed download never destroys
+        // the file that was there.
+        files::FileReplacement body(file.c_text());
         if (!body.open()) {
             std::printf("can't write to file: %s\n", file.c_text());
         } else {
@@ -129,7 +73,7 @@ bool download(const RString& host, const RString& path, double port, const RStri
                                   "\r\nAccept: */*\r\nUser-Agent: Korvane game\r\n\r\n";
             NLint size = static_cast<NLint>(request.size());
             ok = nlWrite(socket, request.data(), size) == size && receiveResponse(socket, body);
-            if (ok && !body.keep()) {
+            if (ok && !body.commit()) {
                 std::printf("can't write to file: %s\n", file.c_text());
                 ok = false;
             }

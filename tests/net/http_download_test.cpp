@@ -183,6 +183,15 @@ TEST_F(HttpDownloadTest, ASymbolicLinkIsWrittenThrough) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ + "/real"),
                             std::filesystem::directory_iterator()),
               1);  // no temporary file is left beside it
+
+    // A link to a file not made yet makes that file, as an open for writing would.
+    std::string dangling = folder_ + "/dangling.bin";
+    ASSERT_EQ(::symlink("real/new.bin", dangling.c_str()), 0);
+    OneShotServer again("HTTP/1.0 200 OK\r\n\r\nnew through the link");
+    EXPECT_EQ(HTTPDOWNLOAD("127.0.0.1", "/", again.port(), dangling.c_str()), 1);
+    ASSERT_EQ(::lstat(dangling.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(folder_ + "/real/new.bin"), "new through the link");
 }
 
 // What cannot take the body is named, as a file that cannot be opened is: a folder

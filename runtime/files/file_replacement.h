@@ -1,0 +1,38 @@
+// A file replaced so that the old one stays whole until the new one is: the
+// bytes go to a new file in the same folder, every write, the flush to the disk
+// and the close are checked, and only then is it renamed over the name. The
+// settings store, the data files and downloads save this way.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace korvane::files {
+
+class FileReplacement {
+  public:
+    // Opens the new file beside name. A symbolic link is written through: the file
+    // it names is replaced and the link stays. A read-only file and anything that
+    // is not a regular file (a folder, a device, a pipe) are not replaced: open()
+    // is false, as an open for writing would fail on them.
+    explicit FileReplacement(const char* name);
+    // A replacement that was not committed leaves the old file and no new one.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool open() const { return fd_ >= 0; }
+    // Appends bytes; a failed write (a full disk) makes commit() fail.
+    void write(const void* data, size_t size);
+    // Puts the new file in the name's place; false, with the old file kept, when
+    // anything failed.
+    bool commit();
+
+  private:
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace korvane::files
