@@ -1,14 +1,10 @@
 // Reading and writing small files in one piece.
 #include "runtime/files/whole_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "runtime/files/file_replacement.h"
 #include "runtime/files/resources.h"

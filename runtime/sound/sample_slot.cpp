@@ -57,9 +57,7 @@ void SampleSlot::load(const char* path) {
         chunk = loadCheckedWave(checked, mixer);
         return;
     }
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (stream == nullptr) return;
-    chunk = Mix_LoadWAV_RW(stream, 1);  // the loader decodes all of it and closes the stream
+    chunk = loadThroughMixer(bytes);
 }
 
 int SampleSlot::play(int percent) {

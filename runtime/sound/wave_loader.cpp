@@ -18,12 +18,6 @@ namespace {
 // tag and channel count of the format chunk.
 constexpr size_t kRateOffset = 24;
 
-Mix_Chunk* loadThroughMixer(const std::string& wave) {
-    SDL_RWops* stream = SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size()));
-    if (stream == nullptr) return nullptr;
-    return Mix_LoadWAV_RW(stream, 1);  // the loader closes the stream
-}
-
 Mix_Chunk* loadAtOwnRate(const std::string& wave, const MixerFormat& mixer) {
     SDL_RWops* stream = SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size()));
     if (stream == nullptr) return nullptr;
@@ -71,6 +65,12 @@ Mix_Chunk* loadAtOwnRate(const std::string& wave, const MixerFormat& mixer) {
 }
 
 }  // namespace
+
+Mix_Chunk* loadThroughMixer(const std::string& file) {
+    SDL_RWops* stream = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    if (stream == nullptr) return nullptr;
+    return Mix_LoadWAV_RW(stream, 1);  // the loader decodes all of it and closes the stream
+}
 
 Mix_Chunk* loadCheckedWave(const std::string& wave, const MixerFormat& mixer) {
     const uint32_t rate =

@@ -17,4 +17,8 @@ namespace korvane {
 // library cannot decode it.
 Mix_Chunk* loadCheckedWave(const std::string& wave, const MixerFormat& mixer);
 
+// The library's own loader on a file held in memory (any kind it recognises).
+// nullptr when it cannot decode it.
+Mix_Chunk* loadThroughMixer(const std::string& file);
+
 }  // namespace korvane
