@@ -260,30 +260,28 @@ bool resolve_resource(const RString& name, RString& path) {
         std::printf("can't open(2): %s\n", text);
         return false;
     }
-    // Start-up selects the program folder until the application names its
-    // container. A folder opens for reading but has no trailer to read, so the
-    // lookup misses at the trailer and the container stays enabled; only
-    // regular files are opened as containers.
-    struct stat status;
-    if (::stat(r->fileName.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        path = "";
-        std::printf("can't open(3): %s\n", text);
-        return false;
-    }
-    FILE* container = fopen_case(r->fileName.c_str(), "rb");
-    if (container == nullptr) {
-        r->enabled = 0;
-        std::printf("can't open(1): %s\n", text);
-        return false;
-    }
-
     // The wanted name is the last component of name, after its last "/" or "\".
     const char* wanted = text;
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p == '/' || *p == '\\') wanted = p + 1;
     }
-    sbx::LookupResult found = sbx::findEntry(container, wanted);
-    std::fclose(container);
+    // Start-up selects the program folder until the application names its
+    // container. A folder has no trailer to read, so the lookup misses there and
+    // the container stays enabled; only regular files are opened as containers.
+    sbx::LookupResult found;
+    struct stat status;
+    if (::stat(r->fileName.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        found.status = sbx::Status::TrailerUnreadable;
+    } else {
+        FILE* container = fopen_case(r->fileName.c_str(), "rb");
+        if (container == nullptr) {
+            r->enabled = 0;
+            std::printf("can't open(1): %s\n", text);
+            return false;
+        }
+        found = sbx::findEntry(container, wanted);
+        std::fclose(container);
+    }
 
     switch (found.status) {
         case sbx::Status::BadMagic:
