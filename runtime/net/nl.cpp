@@ -65,6 +65,15 @@ struct Socket {
     }
     bool packets() const { return type == NL_RELIABLE_PACKETS; }
     bool hasPending() const { return pending.size() > pendingStart; }
+    // Too much already waits for the peer to read: a new packet is not taken.
+    bool pendingFull() const { return pending.size() - pendingStart > kPendingLimit; }
+    // A packet joins the bytes held back for the peer.
+    void holdPacket(const uint8_t* payload, size_t size) {
+        uint8_t header[nl::kPacketHeaderSize];
+        nl::writePacketHeader(header, size);
+        pending.insert(pending.end(), header, header + sizeof header);
+        pending.insert(pending.end(), payload, payload + size);
+    }
     const uint8_t* unread() const { return inbound.data() + inboundStart; }
     size_t unreadSize() const { return inboundEnd - inboundStart; }
 };
@@ -238,11 +247,20 @@ NLint readStream(Socket& s, NLvoid* buffer, NLint nbytes) {
     }
 }
 
+// A blocking socket sends everything before a write returns; false when the
+// connection fails on the way.
+bool flushWhenBlocking(Socket& s) {
+    while (s.blocking && s.hasPending()) {
+        if (!flushPending(s)) return false;
+    }
+    return true;
+}
+
 NLint writePacket(Socket& s, const NLvoid* buffer, NLint nbytes) {
     if (static_cast<size_t>(nbytes) > nl::kMaxPacketSize) return fail(NL_BUFFER_SIZE), NL_INVALID;
     std::lock_guard<std::mutex> guard(s.writeLock);
     if (!flushPending(s)) return NL_INVALID;
-    if (s.pending.size() - s.pendingStart > kPendingLimit) return 0;
+    if (s.pendingFull()) return 0;
     uint8_t header[nl::kPacketHeaderSize];
     nl::writePacketHeader(header, static_cast<size_t>(nbytes));
     const uint8_t* payload = static_cast<const uint8_t*>(buffer);
@@ -265,19 +283,12 @@ NLint writePacket(Socket& s, const NLvoid* buffer, NLint nbytes) {
         size_t total = sizeof header + static_cast<size_t>(nbytes);
         if (done == total) return nbytes;
         s.pending.clear();
-        s.pendingStart = 0;
-        s.pending.insert(s.pending.end(), header, header + sizeof header);
-        s.pending.insert(s.pending.end(), payload, payload + nbytes);
+        s.holdPacket(payload, static_cast<size_t>(nbytes));
         s.pendingStart = done;
     } else {
-        s.pending.insert(s.pending.end(), header, header + sizeof header);
-        s.pending.insert(s.pending.end(), payload, payload + nbytes);
+        s.holdPacket(payload, static_cast<size_t>(nbytes));
     }
-    // A blocking socket sends everything before it returns.
-    while (s.blocking && s.hasPending()) {
-        if (!flushPending(s)) return NL_INVALID;
-    }
-    return nbytes;
+    return flushWhenBlocking(s) ? nbytes : NL_INVALID;
 }
 
 // Every packet joins the held-back bytes, which then go out together. The room test
@@ -288,23 +299,15 @@ NLint writePackets(Socket& s, const uint8_t* bytes, const NLint* sizes, NLint co
     NLint taken = 0;
     for (NLint i = 0; i < count; ++i) {
         size_t size = static_cast<size_t>(sizes[i]);
-        if (s.pending.size() - s.pendingStart > kPendingLimit && !flushPending(s)) {
-            return NL_INVALID;
-        }
-        if (s.pending.size() - s.pendingStart <= kPendingLimit) {
-            uint8_t header[nl::kPacketHeaderSize];
-            nl::writePacketHeader(header, size);
-            s.pending.insert(s.pending.end(), header, header + sizeof header);
-            s.pending.insert(s.pending.end(), bytes, bytes + size);
+        if (s.pendingFull() && !flushPending(s)) return NL_INVALID;
+        if (!s.pendingFull()) {
+            s.holdPacket(bytes, size);
             ++taken;
         }
         bytes += size;
     }
     if (!flushPending(s)) return NL_INVALID;
-    while (s.blocking && s.hasPending()) {
-        if (!flushPending(s)) return NL_INVALID;
-    }
-    return taken;
+    return flushWhenBlocking(s) ? taken : NL_INVALID;
 }
 
 NLint writeStream(Socket& s, const NLvoid* buffer, NLint nbytes) {
