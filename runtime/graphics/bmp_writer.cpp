@@ -1,14 +1,9 @@
 #include "runtime/graphics/bmp_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
+
+#include "runtime/files/file_replacement.h"
 
 namespace korvane {
 namespace {
@@ -54,66 +49,23 @@ std::vector<uint8_t> bmpBytes(const PixelImage& image) {
     return file;
 }
 
-// Creates a new file beside path (same folder, so that renaming it over path
-// cannot cross file systems). Gives the descriptor and the name, or -1.
-int createTemporary(const std::string& path, std::string& temporary) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + ".saving-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt) + ".bmp";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool saveImageBmp(const PixelImage& image, const char* path) {
     if (path == nullptr || image.pixels == nullptr) return false;
     const std::vector<uint8_t> bytes = bmpBytes(image);
 
-    // A symbolic link is written through, as opening it would: the file it names is replaced.
-    std::string target = path;
-    struct stat link;
-    if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = ::realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    std::string temporary;
-    const int fd = *path != '\0' ? createTemporary(target, temporary) : -1;
-    if (fd < 0) {
+    // Written beside the file and put in its place only when whole: a failed save
+    // keeps the old picture. A link is written through.
+    files::FileReplacement file(path);
+    if (!file.open()) {
         std::printf("can't write to file: %s\n", path);
         std::printf("can't open out file %s\n", path);
         return false;
     }
-    // A file that is replaced keeps its permissions.
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-
-    bool ok = writeAll(fd, bytes);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        std::printf("can't write to file: %s\n", path);
-    }
+    file.write(bytes.data(), bytes.size());
+    const bool ok = file.commit();
+    if (!ok) std::printf("can't write to file: %s\n", path);
     return ok;
 }
 
