@@ -6,17 +6,7 @@
 // so a scripted run always shows the same frames.
 #include <cmath>
 
-#include "runtime/core/rarray.h"
-#include "runtime/core/rstring.h"
-#include "runtime/graphics/polygons.h"
-#include "runtime/graphics/primitives.h"
-#include "runtime/graphics/screen_slots.h"
-#include "runtime/graphics/sprites.h"
-#include "runtime/graphics/text.h"
-#include "runtime/input/input_commands.h"
-#include "runtime/path/gridpath.h"
-#include "runtime/program/frame_presentation.h"
-#include "runtime/program/spine.h"
+#include "korvane.h"
 
 namespace korvane {
 namespace {
@@ -29,13 +19,6 @@ constexpr double kWallCost = 0, kFloorCost = 1, kMudCost = 6;
 constexpr double kStep = 2;       // pixels a frame
 constexpr double kTurn = 15;      // degrees a frame
 constexpr int kRepeatFrames = 6;  // a held stick moves the goal again after this long
-
-constexpr int kKeyA = 30, kKeyStart = 28, kKeyUp = 200, kKeyLeft = 203, kKeyRight = 205,
-              kKeyDown = 208;
-
-double rgb(int r, int g, int b) {
-    return r + 256.0 * g + 65536.0 * b;
-}
 
 // The beetle, facing right: a shell of two halves, a head and six legs, on the key colour.
 void drawBeetle() {
@@ -178,7 +161,7 @@ void drawWorld(const World& w) {
 }
 
 // A key pressed this frame, or held long enough to repeat.
-bool pressed(int code, int& heldFrames) {
+bool pressed(double code, int& heldFrames) {
     if (KEYSTATE(code) == 0) {
         heldFrames = 0;
         return false;
@@ -195,17 +178,18 @@ void applicationMain() {
     plan(w);
     int held[5] = {};
     for (;;) {
-        if (KEYSTATE(kKeyStart) != 0) return;
+        if (KEYSTATE(Key::Start) != 0) return;
         bool changed = false;
-        if (pressed(kKeyA, held[0])) {
+        if (pressed(Key::A, held[0])) {
             newMap(w);
             changed = true;
         }
-        const int moves[4][3] = {
-            {kKeyUp, 0, -1}, {kKeyDown, 0, 1}, {kKeyLeft, -1, 0}, {kKeyRight, 1, 0}};
+        const double moves[4][3] = {
+            {Key::Up, 0, -1}, {Key::Down, 0, 1}, {Key::Left, -1, 0}, {Key::Right, 1, 0}};
         for (int i = 0; i < 4; ++i) {
             if (!pressed(moves[i][0], held[i + 1])) continue;
-            const int c = w.goalColumn + moves[i][1], r = w.goalRow + moves[i][2];
+            const int c = w.goalColumn + static_cast<int>(moves[i][1]);
+            const int r = w.goalRow + static_cast<int>(moves[i][2]);
             if (c < 0 || c >= kColumns || r < 0 || r >= kRows) continue;
             w.goalColumn = c;
             w.goalRow = r;

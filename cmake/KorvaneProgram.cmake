@@ -1,0 +1,82 @@
+# korvane_add_program(NAME SOURCE... [ASSETS FILE...] [PACK FILE...])
+#
+# A program on the runtime, in a folder of its own as on the console's SD card:
+#   BUILD/examples/NAME/NAME.gpe   the program
+#   BUILD/examples/NAME/FILE       each ASSETS file, copied beside it (plain files)
+#   BUILD/examples/NAME/NAME.sbx   the PACK files in one resource container (sbxpack);
+#                                  the program selects it with USERESOURCES("NAME.sbx", "")
+# Relative asset paths are taken from the calling folder. `make run EXAMPLE=NAME` starts
+# the program and `make sdcard` packs its folder with the others.
+set(KORVANE_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/examples)
+
+function(korvane_add_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 program "" "" "ASSETS;PACK")
+    if(NOT program_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "korvane_add_program(${name}): no source files")
+    endif()
+    set(dir ${KORVANE_PROGRAMS_DIR}/${name})
+    add_executable(${name} ${program_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE korvane_entry korvane)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.gpe RUNTIME_OUTPUT_DIRECTORY ${dir})
+
+    set(outputs)
+    foreach(asset ${program_ASSETS})
+        get_filename_component(source ${asset} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        get_filename_component(file_name ${asset} NAME)
+        add_custom_command(OUTPUT ${dir}/${file_name}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dir}/${file_name}
+            DEPENDS ${source}
+            COMMENT "Copying ${file_name} beside ${name}.gpe")
+        list(APPEND outputs ${dir}/${file_name})
+    endforeach()
+    if(program_PACK)
+        set(packed)
+        foreach(file ${program_PACK})
+            get_filename_component(source ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+            list(APPEND packed ${source})
+        endforeach()
+        set(container ${dir}/${name}.sbx)
+        add_custom_command(OUTPUT ${container}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+            COMMAND ${CMAKE_COMMAND} -E rm -f ${container}
+            COMMAND sbxpack create ${container} ${packed}
+            DEPENDS sbxpack ${packed}
+            COMMENT "Packing ${name}.sbx")
+        list(APPEND outputs ${container})
+    endif()
+    if(outputs)
+        add_custom_target(${name}_assets DEPENDS ${outputs})
+        if(TARGET host_tools)
+            add_dependencies(${name}_assets host_tools)
+        endif()
+        add_dependencies(${name} ${name}_assets)
+    endif()
+    # Every program's folder goes onto the SD card zip (see app/CMakeLists.txt).
+    set_property(GLOBAL APPEND PROPERTY KORVANE_PROGRAMS ${name})
+endfunction()
+
+# The programs packed for the console's SD card: BUILD/Wakejingle-sdcard.zip holds
+# wakejingle/ (the program and its container) and each program's folder; unzip it at
+# the card's root. Called once every program has been added.
+function(korvane_add_sdcard)
+    set(stage ${CMAKE_BINARY_DIR}/sdcard)
+    set(zip ${CMAKE_BINARY_DIR}/Wakejingle-sdcard.zip)
+    get_property(programs GLOBAL PROPERTY KORVANE_PROGRAMS)
+    set(commands COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${zip}
+                 COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/wakejingle
+                 COMMAND ${CMAKE_COMMAND} -E copy ${WAKEJINGLE_CARD_FILES} ${stage}/wakejingle)
+    set(entries wakejingle)
+    foreach(program ${programs})
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory
+             ${KORVANE_PROGRAMS_DIR}/${program} ${stage}/${program})
+        list(APPEND entries ${program})
+    endforeach()
+    add_custom_command(OUTPUT ${zip}
+        ${commands}
+        COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip
+                ${entries}
+        DEPENDS wakejingle wakejingle_sd ${programs}
+        COMMENT "Packing the programs for the SD card: ${zip}")
+    add_custom_target(sdcard DEPENDS ${zip})
+endfunction()
