@@ -40,6 +40,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -327,6 +328,10 @@ void drain(std::string fifo, std::string image) {
     stateChanged.notify_all();
 }
 
+std::string imagePath() {
+    return hostPath(kStartupSoundPartition) + ".img";
+}
+
 }  // namespace
 
 long startupSoundPartitionBytes() {
@@ -340,7 +345,7 @@ std::string startupSoundPartition() {
         path = hostPath(kStartupSoundPartition);
         const std::string folder = path.substr(0, path.rfind('/'));
         ::mkdir(folder.c_str(), 0755);
-        const std::string image = path + ".img";
+        const std::string image = imagePath();
         if (prepareFifo(path)) {
             std::thread(drain, path, image).detach();
         } else {
@@ -361,7 +366,7 @@ std::string startupSoundPartition() {
                           [] { return sessionReady || drainStopped; });
     // The image may have become writable, or stopped being so, since the session
     // was prepared: an untouched session is then made again to match.
-    if (sessionReady && sessionPristine && imageWritable(path + ".img") != sessionStoring) {
+    if (sessionReady && sessionPristine && imageWritable(imagePath()) != sessionStoring) {
         restartRequested = true;
         const uint64_t stale = generation;
         stateChanged.wait_for(lock, std::chrono::seconds(5), [stale] {
@@ -372,6 +377,28 @@ std::string startupSoundPartition() {
     claimedGeneration = generation;
     if (sessionReady) ignoreSigpipeForWriter();
     return path;
+}
+
+bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t maxBytes) {
+    bytes.clear();
+    const std::size_t partition = static_cast<std::size_t>(kPartitionBytes);
+    const int fd = ::open(imagePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        // Nothing was ever installed: the flash is erased.
+        bytes.assign(std::min(maxBytes, partition), kErasedByte);
+        return true;
+    }
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    std::vector<std::uint8_t> read(std::min(maxBytes, partition));
+    const size_t got = readAvailable(fd, read.data(), read.size());
+    ::close(fd);
+    read.resize(got);
+    bytes.swap(read);
+    return true;
 }
 
 }  // namespace korvane::seam

@@ -10,44 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/wav_bytes.h"
+
 namespace {
 
 namespace boot = korvane::vconsole::boot;
 
-void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    put16(b, at, static_cast<uint16_t>(v));
-    put16(b, at + 2, static_cast<uint16_t>(v >> 16));
-}
-void putId(std::vector<uint8_t>& b, size_t at, const char* id) {
-    std::copy(id, id + 4, b.begin() + static_cast<std::ptrdiff_t>(at));
-}
+using wakejingle::testing::put16;
+using wakejingle::testing::put32;
+using wakejingle::testing::putId;
 
-// A canonical 44-byte header, then its data.
-struct Wav {
-    uint16_t format = 1, channels = 2, bits = 16;
-    uint32_t rate = 22050, dataSize = 40000;
-    std::vector<uint8_t> bytes() const {
-        std::vector<uint8_t> b(44);
-        putId(b, 0, "RIFF");
-        put32(b, 4, 36 + dataSize);
-        putId(b, 8, "WAVE");
-        putId(b, 12, "fmt ");
-        put32(b, 16, 16);
-        put16(b, 20, format);
-        put16(b, 22, channels);
-        put32(b, 24, rate);
-        put32(b, 28, rate * channels * bits / 8);
-        put16(b, 32, static_cast<uint16_t>(channels * bits / 8));
-        put16(b, 34, bits);
-        putId(b, 36, "data");
-        put32(b, 40, dataSize);
-        return b;
-    }
-    boot::Header header() const { return boot::readHeader(bytes()); }
+// A canonical header with a test's fields.
+struct Wav : wakejingle::testing::Wav {
+    std::vector<uint8_t> bytes() const { return wakejingle::testing::Wav::header(); }
+    boot::Header header() const { return boot::readHeader(wakejingle::testing::Wav::header()); }
     uint64_t fileBytes() const { return 44 + uint64_t{dataSize}; }
 };
 
