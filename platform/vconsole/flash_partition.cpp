@@ -209,6 +209,9 @@ int pending(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
+// Held while a session's bytes go into the image, so a reader sees it before or after.
+std::mutex imageMutex;
+
 // Copies the session's bytes, those after the padding, into the image from offset 0.
 void storeSession(const std::string& image, const std::vector<unsigned char>& fifoBytes,
                   long padding) {
@@ -216,6 +219,7 @@ void storeSession(const std::string& image, const std::vector<unsigned char>& fi
     const unsigned char* data = fifoBytes.data() + padding;
     size_t size = fifoBytes.size() - static_cast<size_t>(padding);
     if (size > static_cast<size_t>(kPartitionBytes)) size = static_cast<size_t>(kPartitionBytes);
+    const std::lock_guard<std::mutex> lock(imageMutex);
     const int fd = openImage(image);
     if (fd < 0) return;
     if (!writeAll(fd, data, size, 0)) report("cannot write " + image);
@@ -381,6 +385,7 @@ std::string startupSoundPartition() {
 
 bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t maxBytes) {
     bytes.clear();
+    const std::lock_guard<std::mutex> lock(imageMutex);
     const std::size_t partition = static_cast<std::size_t>(kPartitionBytes);
     const int fd = ::open(imagePath().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
