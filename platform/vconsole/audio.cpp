@@ -155,8 +155,12 @@ bool playFrames(std::span<const std::uint8_t> frames, int rate) {
         if (handedOver || static_cast<Sint32>(SDL_GetTicks() - deadline) > 0) break;
         SDL_Delay(5);
     }
-    // And what the device buffers has time to reach the speaker.
-    SDL_Delay(2 * 1000 * kBufferFrames / static_cast<Uint32>(rate));
+    // And what a sound card buffers has time to reach the speaker. SDL's disk driver
+    // has written everything by now; waiting would only record more silence.
+    char driver[32] = "";
+    SDL_AudioDriverName(driver, sizeof driver);
+    if (std::strcmp(driver, "disk") != 0)
+        SDL_Delay(2 * 1000 * kBufferFrames / static_cast<Uint32>(rate));
     SDL_CloseAudio();
     if (!audioWasUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return true;
