@@ -40,11 +40,11 @@ bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t max
     bytes.clear();
     const int fd = ::open(kStartupSoundPartition, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    std::vector<std::uint8_t> read(maxBytes);
+    std::vector<std::uint8_t> content(maxBytes);
     std::size_t got = 0;
     bool ok = true;
     while (got < maxBytes) {
-        const ssize_t n = ::read(fd, read.data() + got, maxBytes - got);
+        const ssize_t n = ::read(fd, content.data() + got, maxBytes - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
@@ -52,8 +52,8 @@ bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t max
     }
     ::close(fd);
     if (!ok) return false;
-    read.resize(got);
-    bytes.swap(read);
+    content.resize(got);
+    bytes.swap(content);
     return true;
 }
 

@@ -398,11 +398,11 @@ bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t max
         if (fd >= 0) ::close(fd);
         return false;
     }
-    std::vector<std::uint8_t> read(std::min(maxBytes, partition));
-    const size_t got = readAvailable(fd, read.data(), read.size());
+    std::vector<std::uint8_t> content(std::min(maxBytes, partition));
+    const size_t got = readAvailable(fd, content.data(), content.size());
     ::close(fd);
-    read.resize(got);
-    bytes.swap(read);
+    content.resize(got);
+    bytes.swap(content);
     return true;
 }
 
