@@ -70,8 +70,10 @@ FileReplacement::~FileReplacement() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-void FileReplacement::write(const void* data, size_t size) {
-    if (fd_ >= 0 && !failed_ && !writeAll(fd_, data, size)) failed_ = true;
+bool FileReplacement::write(const void* data, size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    if (!writeAll(fd_, data, size)) failed_ = true;
+    return !failed_;
 }
 
 bool FileReplacement::commit() {
@@ -79,7 +81,10 @@ bool FileReplacement::commit() {
     bool ok = !failed_ && ::fsync(fd_) == 0;
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
-    if (!ok || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    if (!ok || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        failed_ = true;
+        return false;
+    }
     temporary_.clear();
     return true;
 }
