@@ -1,4 +1,6 @@
 // Addresses: names resolved, local addresses, ports and text forms.
+#include "runtime/net/nl.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netdb.h>

@@ -1,4 +1,6 @@
 // Socket groups and the poll that waits on them.
+#include "runtime/net/nl.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>

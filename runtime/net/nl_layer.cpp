@@ -1,8 +1,10 @@
 // The network layer's start and stop, its modes, its errors and the table of its
 // sockets and groups.
-#include "runtime/net/nl_layer.h"
+#include "runtime/net/nl.h"
 
 #include <sys/socket.h>
+
+#include "runtime/net/nl_layer.h"
 
 namespace korvane {
 

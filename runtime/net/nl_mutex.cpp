@@ -1,4 +1,6 @@
 // Mutexes (error-checking) and conditions (timed on the monotonic clock).
+#include "runtime/net/nl.h"
+
 #include <pthread.h>
 
 #include <cerrno>

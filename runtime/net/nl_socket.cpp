@@ -1,5 +1,7 @@
 // Packet and stream sockets: opening, listening, accepting, connecting, closing,
 // reading and writing.
+#include "runtime/net/nl.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>

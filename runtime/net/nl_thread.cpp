@@ -1,4 +1,6 @@
 // Threads of the network layer: plain POSIX threads.
+#include "runtime/net/nl.h"
+
 #include <pthread.h>
 
 #include <cerrno>
