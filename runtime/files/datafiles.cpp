@@ -14,9 +14,8 @@ namespace korvane {
 
 namespace {
 
-// A line's text is kept to 1023 bytes, so that with its CR it is read back as
-// one line.
-constexpr size_t kLineTextBytes = 1023;
+// The longest line text that, with its CR, is read back as one line.
+constexpr size_t kLineTextBytes = files::kLinePieceBytes - 1;
 
 struct Table {
     std::string fileName;
@@ -72,9 +71,10 @@ Selection select(const RString& name) {
     return load(name, table.lines, table.highest) ? Selection::Held : Selection::NoFile;
 }
 
-// A line WRITEDATALINE may store: one holding a line break would be read back
-// as several lines and move every later line.
+// A line WRITEDATALINE may store: one holding a line break, or longer than the
+// reader takes, would be read back as several lines and move every later line.
 bool lineFits(const RString& text) {
+    if (static_cast<size_t>(text.length()) > kLineTextBytes) return false;
     for (int32_t i = 0; i < text.length(); ++i) {
         if (text[i] == '\n' || text[i] == '\r') return false;
     }
@@ -134,9 +134,7 @@ void WRITEDATALINE(const RString& file, double index, const RString& text) {
         return;
     }
     if (select(file) == Selection::Unsaved) return;  // reported by the failed save
-    std::string line(text.c_text(), static_cast<size_t>(text.length()));
-    if (line.size() > kLineTextBytes) line.resize(kLineTextBytes);
-    table.lines[i] = std::move(line);
+    table.lines[i].assign(text.c_text(), static_cast<size_t>(text.length()));
     if (table.highest < i) table.highest = i;
     table.changed = true;
 }

@@ -14,10 +14,10 @@ inline constexpr int kDataLines = 256;
 // "NO_FILE" when file was named now and could not be found.
 RString READDATALINE(const RString& file, double index);
 double READDATANUMBER(const RString& file, double index);
-// A text holding a line break is refused with "can't write to file: NAME" and
-// nothing changes. When the held file's changes cannot be saved, the table keeps
-// them: writes to another file are refused, and reads of another file read it
-// beside the table.
+// A text holding a line break, or longer than 1023 bytes (the reader takes 1024
+// with the CR), is refused with "can't write to file: NAME" and nothing changes. When the held
+// file's changes cannot be saved, the table keeps them: writes to another file are refused, and
+// reads of another file read it beside the table.
 void WRITEDATALINE(const RString& file, double index, const RString& text);
 void WRITEDATANUMBER(const RString& file, double index, double value);
 

@@ -71,8 +71,10 @@ FileReplacement::~FileReplacement() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-void FileReplacement::write(const void* data, size_t size) {
-    if (fd_ >= 0 && !failed_ && !writeAll(fd_, data, size)) failed_ = true;
+bool FileReplacement::write(const void* data, size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    if (!writeAll(fd_, data, size)) failed_ = true;
+    return !failed_;
 }
 
 bool FileReplacement::finishWriting() {
@@ -84,7 +86,10 @@ bool FileReplacement::finishWriting() {
 }
 
 bool FileReplacement::commit() {
-    if (!finishWriting() || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    if (!finishWriting() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        failed_ = true;
+        return false;
+    }
     temporary_.clear();
     return true;
 }

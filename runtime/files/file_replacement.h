@@ -22,8 +22,11 @@ class FileReplacement {
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     bool open() const { return fd_ >= 0; }
-    // Appends bytes; a failed write (a full disk) makes commit() fail.
-    void write(const void* data, size_t size);
+    // A write, the flush to the disk or the rename did not go through.
+    bool failed() const { return failed_; }
+    // Appends bytes; false when the disk did not take them (full, or the file
+    // size limit reached), which also makes every later write and commit() fail.
+    bool write(const void* data, size_t size);
     // Puts the new file in the name's place; false, with the old file kept, when
     // anything failed.
     bool commit();

@@ -5,10 +5,12 @@
 #include "runtime/files/datafiles.h"
 #include "runtime/files/resources.h"
 #include "runtime/files/settings.h"
+#include "runtime/files/signal_cleanup.h"
 
 namespace korvane {
 
 void startFiles() {
+    files::failWritesPastSizeLimit();
     createResourceContainers();
 }
 

@@ -10,8 +10,7 @@
 
 #include "platform/seam/i2c.h"
 #include "platform/seam/paths.h"
-#include "runtime/core/runtime_state.h"
-#include "runtime/graphics/engine.h"
+#include "runtime/core/screen_mode_flag.h"
 
 namespace korvane {
 
@@ -26,14 +25,13 @@ constexpr int kIdentifierBytes = 24;
 
 double RUNSHELL(RString& command, double wait, double& status) {
     // The engine's screen-mode flag is clear while the shell runs.
-    OpenGLZazorade* engine = runtimeState().engine;
-    bool wasSet = engine != nullptr && engine->screenMode != 0;
-    if (engine != nullptr) engine->clearScreenModeFlag();
+    const bool wasSet = engineScreenModeFlag();
+    setEngineScreenModeFlag(false);
     if (std::trunc(wait) == 0) command += " &";
     std::fflush(nullptr);  // the shell's output follows ours
     int result = std::system(command.c_text());
     status = static_cast<double>(result);
-    if (wasSet) engine->setScreenModeFlag();
+    if (wasSet) setEngineScreenModeFlag(true);
     return 1.0;
 }
 

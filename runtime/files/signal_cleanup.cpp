@@ -59,7 +59,21 @@ void installHandlers() {
     }
 }
 
+// Does nothing: caught rather than ignored, so that a program the shell starts
+// gets the default action back.
+void goOnPastSizeLimit(int) {}
+
 }  // namespace
+
+void failWritesPastSizeLimit() {
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    struct sigaction caught {};
+    caught.sa_handler = goOnPastSizeLimit;
+    caught.sa_flags = SA_RESTART;
+    sigemptyset(&caught.sa_mask);
+    ::sigaction(SIGXFSZ, &caught, nullptr);
+}
 
 void noteExtractionFolder(const char* folder) {
     notedFolder.set(folder);

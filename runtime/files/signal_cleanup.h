@@ -5,6 +5,11 @@
 
 namespace korvane::files {
 
+// A write past the file size limit (ulimit -f) fails with EFBIG, as on a full
+// disk, instead of its signal ending the process with its files half written.
+// Only while the signal's action is still the default one.
+void failWritesPastSizeLimit();
+
 // The extraction folder, or "" once it is removed. The first folder noted
 // installs the handlers, for the signals whose action is still the default one.
 void noteExtractionFolder(const char* folder);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/screen_mode_flag.h"
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/sprite_textures.h"
@@ -91,6 +92,21 @@ void OpenGLZazorade::changeScreenSize(int32_t width, int32_t height, int32_t mod
 
 OpenGLZazorade* engine() {
     return runtimeState().engine;
+}
+
+bool engineScreenModeFlag() {
+    const OpenGLZazorade* e = engine();
+    return e != nullptr && e->screenMode != 0;
+}
+
+void setEngineScreenModeFlag(bool set) {
+    OpenGLZazorade* e = engine();
+    if (e == nullptr) return;
+    if (set) {
+        e->setScreenModeFlag();
+    } else {
+        e->clearScreenModeFlag();
+    }
 }
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "runtime/net/http_download.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr NLint kSilenceLimitMs = 30000;
 constexpr NLint kBlockSize = 4095;
+constexpr int64_t kDefaultBodyLimit = int64_t{256} << 20;
+
+// The most body bytes a download takes (SETDOWNLOADLIMIT).
+int64_t bodyLimit = kDefaultBodyLimit;
 
 // Host names and paths go into the request line and header as they are: a control
 // byte, space or line break in them could change the request.
@@ -26,6 +31,7 @@ bool safeInRequest(const RString& text) {
 }
 
 // Reads the response into body; true when the server closed a complete 2xx response.
+// A body the disk does not take, or one longer than the limit, ends it at once.
 bool receiveResponse(NLsocket socket, files::FileReplacement& body) {
     NLint group = nlGroupCreate();
     if (group == NL_INVALID) return false;
@@ -42,8 +48,10 @@ bool receiveResponse(NLsocket socket, files::FileReplacement& body) {
         size_t size = static_cast<size_t>(got);
         size_t headerPart = header.scan(block, size);
         if (header.tooLong()) break;
-        body.write(block + headerPart, size - headerPart);
-        bodyBytes += static_cast<int64_t>(size - headerPart);
+        const int64_t bodyPart = static_cast<int64_t>(size - headerPart);
+        if (bodyPart > bodyLimit - bodyBytes) break;
+        if (!body.write(block + headerPart, size - headerPart)) break;
+        bodyBytes += bodyPart;
     }
     bool closed = got < 0 && nlGetError() == NL_MESSAGE_END;
     nlGroupDestroy(group);
@@ -72,11 +80,9 @@ bool download(const RString& host, const RString& path, double port, const RStri
                                   " HTTP/1.0\r\nHost:" + host.c_text() +
                                   "\r\nAccept: */*\r\nUser-Agent: Korvane game\r\n\r\n";
             NLint size = static_cast<NLint>(request.size());
-            ok = nlWrite(socket, request.data(), size) == size && receiveResponse(socket, body);
-            if (ok && !body.commit()) {
-                std::printf("can't write to file: %s\n", file.c_text());
-                ok = false;
-            }
+            ok = nlWrite(socket, request.data(), size) == size && receiveResponse(socket, body) &&
+                 body.commit();
+            if (body.failed()) std::printf("can't write to file: %s\n", file.c_text());
         }
     }
     nlClose(socket);
@@ -84,6 +90,18 @@ bool download(const RString& host, const RString& path, double port, const RStri
 }
 
 }  // namespace
+
+double SETDOWNLOADLIMIT(double bytes) {
+    const double previous = static_cast<double>(bodyLimit);
+    if (!(bytes >= 1)) {
+        bodyLimit = kDefaultBodyLimit;
+    } else if (bytes >= 9223372036854775807.0) {
+        bodyLimit = INT64_MAX;
+    } else {
+        bodyLimit = static_cast<int64_t>(bytes);
+    }
+    return previous;
+}
 
 double HTTPDOWNLOAD(const RString& host, const RString& path, double port, const RString& file) {
     if (host.length() == 0 || !safeInRequest(host) || !safeInRequest(path)) return 0;

@@ -9,7 +9,13 @@ namespace korvane {
 // was 2xx and, when Content-Length was given, exactly that many body bytes came.
 // The body goes to a temporary file beside the target, renamed over it only then,
 // so a failed download leaves the file that was there. A server silent for 30
-// seconds ends the download with 0.
+// seconds, a body write the disk does not take ("can't write to file: NAME") and a
+// body longer than the download limit end the download at once with 0.
 double HTTPDOWNLOAD(const RString& host, const RString& path, double port, const RString& file);
+
+// Sets the download limit: the most body bytes HTTPDOWNLOAD takes (whole bytes; 0,
+// a negative number or not-a-number restore the default of 256 MiB). Gives the
+// limit that was in force, so a program can put it back.
+double SETDOWNLOADLIMIT(double bytes);
 
 }  // namespace korvane

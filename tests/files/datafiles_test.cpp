@@ -79,18 +79,28 @@ TEST_F(DataFiles, NamingAnotherFileSavesTheHeldOneAndCaseCounts) {
     EXPECT_EQ(filestest::readFile(path("A.DAT").c_text()), "changed\r\n");
 }
 
+// The longest line the reader takes back whole (1023 bytes and its CR) is written;
+// a longer one is refused, as a line break is, and nothing changes.
 TEST_F(DataFiles, LongLinesAndTheLineLimit) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += std::to_string(i) + "\n";
     filestest::writeFile(path("many.dat").c_text(), text);
     EXPECT_STREQ(READDATALINE(path("many.dat"), 255).c_text(), "255");
     std::string longest(1023, 'w');
-    WRITEDATALINE(path("many.dat"), 0, (longest + "overflow").c_str());
-    WRITEDATALINE(path("many.dat"), 1, "next");
+    for (size_t extra : {1, 1000}) {
+        std::string out = captured([&] {
+            WRITEDATALINE(path("many.dat"), 0, (longest + std::string(extra, 'o')).c_str());
+        });
+        EXPECT_EQ(out, "can't write to file: " + std::string(path("many.dat").c_text()) + "\n");
+        EXPECT_STREQ(READDATALINE(path("many.dat"), 0).c_text(), "0");
+    }
+    WRITEDATALINE(path("many.dat"), 1, longest.c_str());
+    WRITEDATALINE(path("many.dat"), 2, "next");
     closeDataFile();
-    EXPECT_STREQ(READDATALINE(path("many.dat"), 0).c_text(), longest.c_str());
-    EXPECT_STREQ(READDATALINE(path("many.dat"), 1).c_text(), "next");
-    EXPECT_STREQ(READDATALINE(path("many.dat"), 2).c_text(), "2");
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 0).c_text(), "0");
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 1).c_text(), longest.c_str());
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 2).c_text(), "next");
+    EXPECT_STREQ(READDATALINE(path("many.dat"), 3).c_text(), "3");
 
     std::string lines[kDataLines];
     std::string twoPieces = std::string(1500, 'p') + "\nq\n";

@@ -119,7 +119,7 @@ void applicationMain() {
         std::printf("wrong %d of %d\n", wrong, times);
     } else if (action == "extractthen") {
         // Extracts the entry, says where to, then ends as its last word asks: by
-        // a signal's number, or by exit() without shut-down.
+        // a signal's number, by exit() without shut-down, or (no word) as usual.
         USERESOURCES(testing::commandWord(COMMANDLINE().c_text(), 2).c_str(), "");
         RString path;
         resolve_resource(testing::commandWord(COMMANDLINE().c_text(), 3).c_str(), path);
@@ -127,7 +127,7 @@ void applicationMain() {
         std::fflush(stdout);
         const std::string end = testing::commandWord(COMMANDLINE().c_text(), 4);
         if (end == "exit") std::exit(3);
-        std::raise(std::atoi(end.c_str()));
+        if (!end.empty()) std::raise(std::atoi(end.c_str()));
     } else if (action == "shell") {
         RString command = "echo from the shell";
         RUNSHELL(command, 1, v);

@@ -1,6 +1,7 @@
 // Fatal channel failures end the real process through the end path; what the
 // end path leaves on disk.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
@@ -147,6 +148,33 @@ TEST_F(FilesProcess, AnEndWithoutShutDownLeavesNoExtractionFolder) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+}
+
+// Under a file size limit (ulimit -f) an extraction past it fails as on a full
+// disk: the program is told and goes on, and its folder goes at shut-down.
+TEST_F(FilesProcess, AFileSizeLimitFailsTheWriteAndEndsNothing) {
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(sbx::buildContainer({{"big.bin", filestest::bytesOf(std::string(200000, 'b'))}},
+                                    false, 0, bytes));
+    filestest::writeFile(path("data.sbx"), bytes);
+    // The limit and the signal's default action pass on to the program.
+    rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing::ProcessResult r = run("extractthen " + path("data.sbx") + " big.bin");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r.signal, 0) << r.output;
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    const size_t at = r.output.find("can't write to file: /tmp/korvane-");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const std::string extracted = r.output.substr(at + 21, r.output.find('\n', at) - at - 21);
+    const std::string folder = extracted.substr(0, extracted.rfind('/'));
+    EXPECT_NE(r.output.find("not stopped\n"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(FilesProcess, ShellRunsBesideTheRuntime) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/seam/i2c.h"
 #include "platform/seam/paths.h"
 #include "runtime/core/runtime_state.h"
+#include "runtime/files/signal_cleanup.h"
 #include "runtime/graphics/engine.h"
 #include "tests/files/files_test_support.h"
 #include "tests/support/run_process.h"
@@ -102,6 +105,23 @@ TEST(RunShell, ScreenModeFlagComesBackAsItWas) {
     }
     runtimeState().engine = nullptr;
     delete engine;
+}
+
+// The runtime's own writes fail past the file size limit rather than end it; a
+// command the shell starts is ended by the limit as it would be anywhere else.
+TEST(RunShell, CommandsGetTheDefaultFileSizeLimitAction) {
+    files::failWritesPastSizeLimit();
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+    EXPECT_NE(now.sa_handler, SIG_DFL);
+    std::string folder = filestest::makeFolder();
+    double status = -1;
+    RString command = ("ulimit -f 1; head -c 4096 /dev/zero > " + folder + "/big").c_str();
+    RUNSHELL(command, 1, status);
+    const int result = static_cast<int>(status);
+    ASSERT_TRUE(WIFEXITED(result)) << result;
+    EXPECT_EQ(WEXITSTATUS(result), 128 + SIGXFSZ);
+    testing::removeTree(folder);
 }
 
 TEST(SystemQuery, Keys) {

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -76,6 +78,49 @@ class OneShotServer {
     std::thread thread_;
     std::string request_;
 };
+
+// Serves one connection a 200 header, then body bytes without end until the client
+// goes away or cap bytes are sent (so a client that never stops still lets it end).
+class EndlessServer {
+  public:
+    static constexpr int64_t kCap = int64_t{1} << 30;
+
+    EndlessServer() {
+        nettest::RawListener* listener = &listener_;
+        thread_ = std::thread([this, listener] {
+            int fd = listener->accept(10000);
+            if (fd < 0) return;
+            char buffer[1024];
+            ::recv(fd, buffer, sizeof buffer, 0);  // the request: one small write
+            std::string block = "HTTP/1.0 200 OK\r\n\r\n";
+            block.resize(65536, 'e');
+            while (sent_ < kCap) {
+                ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent_ += n;
+            }
+            ::close(fd);
+        });
+    }
+    ~EndlessServer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    int port() const { return listener_.port(); }
+    // Bytes sent, once the connection is over.
+    int64_t sentWhenDone() {
+        thread_.join();
+        return sent_;
+    }
+
+  private:
+    nettest::RawListener listener_;
+    std::thread thread_;
+    int64_t sent_ = 0;
+};
+
+// A client that stopped reading lets the server fill the socket buffers (a few MiB
+// on loopback) and no more.
+constexpr int64_t kStoppedReading = int64_t{64} << 20;
 
 class HttpDownloadTest : public ::testing::Test {
   protected:
@@ -216,8 +261,9 @@ TEST_F(HttpDownloadTest, TargetsThatCannotTakeTheBodyAreNamed) {
     ASSERT_EQ(::stat(pipeTarget.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-    // A full disk: files may not grow past 4 KiB while the 20,000-byte body is written.
-    OneShotServer server("HTTP/1.0 200 OK\r\n\r\n" + std::string(20000, 'b'));
+    // A full disk: files may not grow past 4 KiB while a body without end comes. The
+    // first write the disk refuses ends the download.
+    EndlessServer server;
     rlimit old;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
@@ -234,6 +280,7 @@ TEST_F(HttpDownloadTest, TargetsThatCannotTakeTheBodyAreNamed) {
     std::string printed = ::testing::internal::GetCapturedStdout();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldSignal);
+    EXPECT_LT(server.sentWhenDone(), kStoppedReading);
     EXPECT_EQ(openFiles(), openBefore) << "the temporary file is closed";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(printed, "can't write to file: " + target_ + "\n");
@@ -241,6 +288,37 @@ TEST_F(HttpDownloadTest, TargetsThatCannotTakeTheBodyAreNamed) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
                             std::filesystem::directory_iterator()),
               3);  // got.bin, the folder and the pipe: no temporary file is left
+}
+
+// A body longer than the download limit ends the download with 0, as a failed one
+// does; one of exactly the limit is taken.
+TEST_F(HttpDownloadTest, ABodyPastTheLimitEndsTheDownload) {
+    constexpr double kDefault = 256.0 * 1024 * 1024;
+    EXPECT_EQ(SETDOWNLOADLIMIT(1000), kDefault);
+    {
+        OneShotServer server("HTTP/1.0 200 OK\r\n\r\n" + std::string(1000, 'x'));
+        EXPECT_EQ(download(server.port()), 1);
+        EXPECT_EQ(readFile(target_), std::string(1000, 'x'));
+    }
+    writeFile(target_, "old contents");
+    {
+        OneShotServer server("HTTP/1.0 200 OK\r\n\r\n" + std::string(1001, 'x'));
+        EXPECT_EQ(download(server.port()), 0);
+    }
+    EndlessServer endless;
+    EXPECT_EQ(download(endless.port()), 0);
+    EXPECT_LT(endless.sentWhenDone(), kStoppedReading);
+    EXPECT_EQ(readFile(target_), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary file is left
+
+    // 0, a negative number and not-a-number put the default back.
+    EXPECT_EQ(SETDOWNLOADLIMIT(5e9), 1000);
+    EXPECT_EQ(SETDOWNLOADLIMIT(0), 5e9);
+    EXPECT_EQ(SETDOWNLOADLIMIT(-1), kDefault);
+    EXPECT_EQ(SETDOWNLOADLIMIT(std::nan("")), kDefault);
+    EXPECT_EQ(SETDOWNLOADLIMIT(0), kDefault);
 }
 
 TEST_F(HttpDownloadTest, HostsAndPathsThatWouldChangeTheRequestAreRefused) {
