@@ -22,8 +22,8 @@ TEST(PathfinderExample, ScriptedRunShowsTheReferenceFrames) {
     const std::string script = snap(2, "start") + snap(40, "walking") +
                                "50 LEFT\n52 -\n54 UP\n56 -\n" + snap(70, "goal_moved") +
                                "80 A\n82 -\n" + snap(100, "new_map") + "110 START\n";
-    const auto result = testing::runProcess(EXAMPLE_PROGRAM, {EXAMPLE_PROGRAM},
-                                            run.options(EXAMPLE_PROGRAM, script));
+    const auto result =
+        testing::runProcess(EXAMPLE_PROGRAM, {}, run.options(EXAMPLE_PROGRAM, script));
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("Init OK"), std::string::npos) << result.output;
     testing::expectReferenceShots(run, EXAMPLE_REFERENCE,

@@ -85,7 +85,7 @@ class SoundExample : public ::testing::Test {
         options.setEnv["SDL_AUDIODRIVER"] = "disk";
         options.setEnv["SDL_DISKAUDIOFILE"] = run.folder() + "/audio.raw";
         options.setEnv["SDL_DISKAUDIODELAY"] = "0";
-        const auto result = testing::runProcess(EXAMPLE_PROGRAM, {EXAMPLE_PROGRAM}, options);
+        const auto result = testing::runProcess(EXAMPLE_PROGRAM, {}, options);
         ASSERT_EQ(result.exitStatus, 0) << result.output;
         out = samplesOf(run.folder() + "/audio.raw", 0);
         sounds = soundsOf(out, kRate / 10);

@@ -20,8 +20,8 @@ TEST(SpritesExample, TheRingIsTouchedByItsBodyAndNotByItsHole) {
     const std::string script = "2 snap " + run.shot("start") + "\n10 RIGHT\n" + "40 snap " +
                                run.shot("touching") + "\n" + "60 snap " + run.shot("in_hole") +
                                "\n" + "80 snap " + run.shot("far_side") + "\n90 START\n";
-    const auto result = testing::runProcess(EXAMPLE_PROGRAM, {EXAMPLE_PROGRAM},
-                                            run.options(EXAMPLE_PROGRAM, script));
+    const auto result =
+        testing::runProcess(EXAMPLE_PROGRAM, {}, run.options(EXAMPLE_PROGRAM, script));
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     testing::expectReferenceShots(run, EXAMPLE_REFERENCE,
                                   {"start", "touching", "in_hole", "far_side"});

@@ -26,8 +26,8 @@ TEST(TextExample, TheStoryScrollsInItsWindowInEachFont) {
                                "\n130 R\n131 -\n"
                                "200 snap " +
                                run.shot("built_in") + "\n210 START\n";
-    const auto result = testing::runProcess(EXAMPLE_PROGRAM, {EXAMPLE_PROGRAM},
-                                            run.options(EXAMPLE_PROGRAM, script));
+    const auto result =
+        testing::runProcess(EXAMPLE_PROGRAM, {}, run.options(EXAMPLE_PROGRAM, script));
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     testing::expectReferenceShots(run, EXAMPLE_REFERENCE, {"start", "yellow", "green", "built_in"});
 }
