@@ -32,12 +32,13 @@ struct Chat {
     std::vector<std::string> log;              // the latest lines, oldest first
 };
 
-// The words after the program's own name: role, port, address.
+// The command line is the program's path and its arguments joined by spaces: the
+// words from "host" or "join" on (role, port, address), none when neither is there.
 std::vector<std::string> arguments() {
     std::istringstream words(COMMANDLINE().c_text());
     std::vector<std::string> list;
-    for (std::string word; words >> word;) list.push_back(word);
-    if (!list.empty()) list.erase(list.begin());
+    for (std::string word; words >> word;)
+        if (!list.empty() || word == "host" || word == "join") list.push_back(word);
     return list;
 }
 
@@ -85,14 +86,14 @@ Chat connect() {
     return chat;
 }
 
-// A sender's name, asked from the host the first time the id is seen.
+// A sender's name, asked from the host (a wait for its answer) the first time the id
+// is seen.
 std::string nameOf(Chat& chat, const RString& id) {
     auto known = chat.names.find(id.c_text());
     if (known != chat.names.end()) return known->second;
     const RString name = SESSIONPLAYERNAME(id);
-    const std::string shown =
-        name == "NO_DATA" ? std::string("player ") + id.c_text() : name.c_text();
-    return chat.names[id.c_text()] = shown;
+    if (name == "NO_DATA") return std::string("player ") + id.c_text();  // asked again later
+    return chat.names[id.c_text()] = name.c_text();
 }
 
 // Takes every message waiting for our player into the log.
@@ -131,7 +132,8 @@ void draw(const Chat& chat) {
 
 void applicationMain() {
     Chat chat = connect();
-    bool held[4] = {};
+    bool held[4];  // a button still down from the question sends nothing
+    for (int i = 0; i < 4; ++i) held[i] = KEYSTATE(kPhrases[i].key) != 0;
     while (KEYSTATE(Key::Start) == 0) {
         sendPressed(chat, held);
         receive(chat);

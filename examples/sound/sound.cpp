@@ -3,7 +3,7 @@
 // at its own rate, so at its own pitch and length. Up and down set the samples'
 // volume, X starts and stops the music (a stereo WAV file), L and R set its volume,
 // Start ends the program. The samples come from the program's resource container;
-// music is read from a plain file beside the program. Samples play centred on the
+// PLAYMUSIC reads a plain file beside the program only. Samples play centred on the
 // console (PLAYSAMPLE's pan has no effect there): stereo comes from a stereo file.
 // Everything on the screen follows the frame count, so a scripted run always shows
 // the same frames.
@@ -75,7 +75,7 @@ void handleButtons(Mixer& m, bool (&held)[8]) {
 // A lit or unlit pad with its button and name.
 void drawPad(double x, const char* button, const char* name, bool lit) {
     FILLRECT(x, 40, x + 119, 109, lit ? rgb(250, 200, 60) : rgb(70, 76, 100));
-    FILLRECT(x + 4, 44, x + 115, 105, lit ? rgb(255, 235, 140) : rgb(50, 56, 80));
+    FILLRECT(x + 4, 44, x + 115, 105, lit ? rgb(220, 130, 30) : rgb(50, 56, 80));
     DRAWTEXT(button, x + 56, 60);
     DRAWTEXT(name, x + 60 - 4 * static_cast<double>(TEXTLENGTH(name)), 84);
 }
@@ -96,8 +96,8 @@ void draw(const Mixer& m) {
     drawPad(170, "B", "22050 Hz", m.bellFlash > 0);
     drawBar(132, "Up/Down: volume", m.volume);
     drawBar(156, "L/R: music vol", m.musicVolume);
-    DRAWTEXT(m.music ? "X: music on (looping)" : "X: music off", 24, 184);
-    DRAWTEXT("Start: end", 24, 222);
+    DRAWTEXT(m.music ? "X: music on (looping)" : "X: music off", 16, 184);
+    DRAWTEXT("Start: end", 16, 222);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(FilesExample, TheSecondRunShowsWhatTheFirstSaved) {
     ASSERT_FALSE(run.folder().empty());
     const std::string program = run.folder() + "/card/files/files.gpe";
     testing::installProgram(EXAMPLE_PROGRAM, program);
-    // The marker sweeps two steps a frame: the first run's presses score 68 and 60,
+    // The marker sweeps two steps a frame: the first run's presses score 60 and 68,
     // the second run's 32.
     const std::string first = "5 snap " + run.shot("first_start") + "\n37 A\n38 -\n" + "45 snap " +
                               run.shot("first_score") + "\n130 A\n131 -\n" + "140 snap " +
