@@ -28,8 +28,8 @@ const char* const kStory[] = {
     "no line breaks, no surprises.",
     "",
     "The window is the viewport:",
-    "whatever is drawn past its",
-    "edges is cut off there.",
+    "text and pictures drawn past",
+    "its edges are cut off there.",
     "",
 };
 constexpr int kStoryLines = sizeof kStory / sizeof kStory[0];
@@ -47,6 +47,7 @@ void drawWindow(int font, int offset) {
     FILLRECT(kWindowX - 2, kWindowY - 2, kWindowX + kWindowWidth + 1, kWindowY + kWindowHeight + 1,
              rgb(120, 130, 160));
     SETCLIPAREA(kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+    // Rectangles are not cut at the viewport (only at the screen): this one fits it.
     FILLRECT(0, 0, kWindowWidth - 1, kWindowHeight - 1, rgb(16, 20, 36));
     SELECTFONT(font);
     double cellWidth = 0, cellHeight = 0;
