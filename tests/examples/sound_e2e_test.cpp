@@ -73,14 +73,15 @@ class SoundExample : public ::testing::Test {
         ASSERT_FALSE(run.folder().empty());
         // A: the low jingle at full volume; five times down: half volume; A again; B: the
         // bell; five times L: the music's volume to half too; X: the music.
+        // Presses come two thirds of a second apart or more, longer than each sample.
         const std::string script =
             "10 A\n11 -\n"
             "20 DOWN\n21 -\n22 DOWN\n23 -\n24 DOWN\n25 -\n26 DOWN\n27 -\n28 DOWN\n29 -\n"
-            "40 A\n41 -\n"
-            "60 B\n61 -\n"
-            "70 L\n71 -\n72 L\n73 -\n74 L\n75 -\n76 L\n77 -\n78 L\n79 -\n"
-            "80 X\n81 -\n"
-            "100 START\n";
+            "50 A\n51 -\n"
+            "90 B\n91 -\n"
+            "100 L\n101 -\n102 L\n103 -\n104 L\n105 -\n106 L\n107 -\n108 L\n109 -\n"
+            "130 X\n131 -\n"
+            "190 START\n";
         testing::ProcessOptions options = run.options(EXAMPLE_PROGRAM, script);
         options.setEnv["SDL_AUDIODRIVER"] = "disk";
         options.setEnv["SDL_DISKAUDIOFILE"] = run.folder() + "/audio.raw";
@@ -147,12 +148,12 @@ TEST_F(SoundExample, TheMusicIsItsFileInStereoAndLoops) {
         mismatches += std::abs(out[start + i] - music[i]) > 1;
         mismatches += std::abs(out[start + music.size() + i] - music[i]) > 1;  // again
     }
-    for (size_t i = 0; i < music.size(); i += 2) {
-        leftLouder += std::abs(music[i]) > std::abs(music[i + 1]);
-        rightLouder += std::abs(music[i + 1]) > std::abs(music[i]);
+    for (size_t i = start; i < start + music.size(); i += 2) {
+        leftLouder += std::abs(out[i]) > std::abs(out[i + 1]);
+        rightLouder += std::abs(out[i + 1]) > std::abs(out[i]);
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(leftLouder, 1000) << "the file's first notes are on the left";
+    EXPECT_GT(leftLouder, 1000) << "the first notes are on the left";
     EXPECT_GT(rightLouder, 1000) << "and its last ones on the right";
 }
 
