@@ -19,7 +19,7 @@ TEST(PathfinderExample, ScriptedRunShowsTheReferenceFrames) {
     auto snap = [&](int tick, const char* name) {
         return std::to_string(tick) + " snap " + run.shot(name) + "\n";
     };
-    const std::string script = snap(2, "start") + snap(40, "walking") +
+    const std::string script = snap(5, "start") + snap(40, "walking") +
                                "50 LEFT\n52 -\n54 UP\n56 -\n" + snap(70, "goal_moved") +
                                "80 A\n82 -\n" + snap(100, "new_map") + "110 START\n";
     const auto result =

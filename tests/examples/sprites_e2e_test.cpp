@@ -17,7 +17,7 @@ TEST(SpritesExample, TheRingIsTouchedByItsBodyAndNotByItsHole) {
     ASSERT_FALSE(run.folder().empty());
     // The ball moves 2 pixels a frame from x = 40; the ring's body spans x 112 to 207
     // with the hole from 134 to 185 across the ball's row.
-    const std::string script = "2 snap " + run.shot("start") + "\n10 RIGHT\n" + "40 snap " +
+    const std::string script = "5 snap " + run.shot("start") + "\n10 RIGHT\n" + "40 snap " +
                                run.shot("touching") + "\n" + "60 snap " + run.shot("in_hole") +
                                "\n" + "80 snap " + run.shot("far_side") + "\n90 START\n";
     const auto result =

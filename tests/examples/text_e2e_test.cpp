@@ -16,7 +16,7 @@ using testing::ExampleRun;
 TEST(TextExample, TheStoryScrollsInItsWindowInEachFont) {
     ExampleRun run("text");
     ASSERT_FALSE(run.folder().empty());
-    const std::string script = "2 snap " + run.shot("start") +
+    const std::string script = "5 snap " + run.shot("start") +
                                "\n30 UP\n31 -\n33 UP\n34 -\n"
                                "80 snap " +
                                run.shot("yellow") +
