@@ -58,6 +58,7 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 
 screenshots: program
+	@cmake --build $(BUILD) -j$(JOBS) --target pathfinder sprites text sound chat files
 	scripts/screenshots $(BUILD)
 
 # For the console: make sdcard BUILD=build-gp2x CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=cmake/gp2x.cmake"

@@ -20,7 +20,7 @@ struct ProcessOptions {
     int timeoutSeconds = 60;                    // killed after this long
 };
 
-// Runs program with the arguments (argument 0 is the program itself), waits for it.
+// Runs program with the arguments (after argument 0, the program itself), waits for it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 
