@@ -2,6 +2,7 @@
 #              (make run EXAMPLE=pathfinder starts an example program instead)
 # make test    installs what is missing, builds everything, runs every test (plus a sanitizer build)
 # make sdcard  packs the program folder into a zip for the console's SD card
+# make new NAME=mygame  makes examples/mygame/ from the template (then make run EXAMPLE=mygame)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
@@ -11,7 +12,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run test unit-asan bench screenshots sdcard format clean
+.PHONY: all deps configure program build run new test unit-asan bench screenshots sdcard format clean
 
 all: build
 
@@ -36,6 +37,10 @@ ifdef EXAMPLE
 else
 	scripts/launch $(BUILD)/sd/wakejingle/Wakejingle.gpe
 endif
+
+# A new program from the template, picked up by the next build.
+new:
+	@scripts/new-program "$(NAME)"
 
 test: build unit-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600

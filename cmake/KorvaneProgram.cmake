@@ -80,3 +80,17 @@ function(korvane_add_sdcard)
         COMMENT "Packing the programs for the SD card: ${zip}")
     add_custom_target(sdcard DEPENDS ${zip})
 endfunction()
+
+# Adds every folder of dir that holds a CMakeLists.txt (a program made by `make new`:
+# one korvane_add_program line). A new folder is found at the next build, without
+# configuring by hand.
+function(korvane_add_program_folders dir)
+    file(GLOB lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list ${lists})
+        get_filename_component(folder ${list} DIRECTORY)
+        get_filename_component(name ${folder} NAME)
+        # The build files stay out of the program's own folder, which goes onto the card.
+        add_subdirectory(${folder} ${CMAKE_CURRENT_BINARY_DIR}/program-builds/${name})
+    endforeach()
+endfunction()
