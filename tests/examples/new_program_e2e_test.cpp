@@ -2,9 +2,9 @@
 // runs at once: headless, the stick moves its ball and Start ends it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "runtime/graphics/image_bitmap.h"
 #include "tests/support/run_process.h"
