@@ -1,7 +1,8 @@
 # make run     installs what is missing, builds the program, starts Wakejingle on the virtual console
 #              (make run EXAMPLE=pathfinder starts an example program instead)
 # make test    installs what is missing, builds everything, runs every test (plus a sanitizer build)
-# make sdcard  packs the program folder into a zip for the console's SD card
+# make sdcard  packs the programs into a zip for the console's SD card (a console build; a PC
+#              build makes BUILD/Wakejingle-sdcard-pc-ARCH.zip, for the virtual console only)
 # make new NAME=mygame  makes examples/mygame/ from the template (then make run EXAMPLE=mygame)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
