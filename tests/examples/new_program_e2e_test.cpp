@@ -55,7 +55,7 @@ TEST(NewProgram, TemplateRunsMovesWithTheStickAndLeavesOnStart) {
     options.setEnv = testing::headlessEnv(folder);
     options.setEnv["GP2X_INPUT"] = script;
     options.setEnv["_"] = STARTER_PROGRAM;
-    const auto result = runProcess(STARTER_PROGRAM, {STARTER_PROGRAM}, options);
+    const auto result = runProcess(STARTER_PROGRAM, {}, options);
     EXPECT_EQ(result.exitStatus, 0) << result.output;
 
     const Box start = ballIn(folder + "/start.png");
@@ -70,6 +70,41 @@ TEST(NewProgram, TemplateRunsMovesWithTheStickAndLeavesOnStart) {
     EXPECT_NE(::stat((folder + "/too-late.png").c_str(), &st), 0)
         << "Start did not end the program";
     if (!HasFailure()) testing::removeTree(folder);
+}
+
+// Names that would not make a safe folder, file and build target, or that are taken,
+// are refused with a reason and nothing is made.
+TEST(NewProgram, RefusesBadOrTakenNames) {
+    const std::string folder = testing::makeTempFolder("new-program-names");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(::mkdir((folder + "/space_race").c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "usage"},
+        {"2fast", "starts with a letter"},
+        {"../escape", "starts with a letter"},
+        {"my game", "only letters, digits and _"},
+        {"a-b", "only letters, digits and _"},
+        {"x;rm", "only letters, digits and _"},
+        {"space_race", "already exists"},
+        {"Space_Race", "does not tell letter case apart"},
+        {"pathfinder", "target of that name"},
+        {"sdcard", "already uses that name"},
+        {"Wakejingle", "already uses that name"},
+    };
+    for (const Case& c : cases) {
+        const auto result = runProcess(NEW_PROGRAM, {"--into", folder, c.name});
+        EXPECT_NE(result.exitStatus, 0) << c.name;
+        EXPECT_NE(result.output.find(c.reason), std::string::npos)
+            << c.name << ": " << result.output;
+    }
+    // Only the folder made above is there.
+    const auto listing = runProcess("/bin/ls", {"-A", folder});
+    EXPECT_EQ(listing.output, "space_race\n");
+    testing::removeTree(folder);
 }
 
 }  // namespace
