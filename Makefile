@@ -31,11 +31,15 @@ program: configure
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-run: program
+# An example builds only what it needs.
 ifdef EXAMPLE
+run: configure
+	@[ -f examples/$(EXAMPLE)/CMakeLists.txt ] || grep -qs "korvane_add_program($(EXAMPLE) " examples/CMakeLists.txt || \
+		{ echo "make run: there is no program $(EXAMPLE) in examples/ (make new NAME=$(EXAMPLE) makes one)" >&2; exit 2; }
 	@cmake --build $(BUILD) -j$(JOBS) --target $(EXAMPLE)
 	scripts/launch $(BUILD)/examples/$(EXAMPLE)/$(EXAMPLE).gpe
 else
+run: program
 	scripts/launch $(BUILD)/sd/wakejingle/Wakejingle.gpe
 endif
 
