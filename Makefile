@@ -2,7 +2,9 @@
 #              (make run EXAMPLE=pathfinder starts an example program instead)
 # make test    installs what is missing, builds everything, runs every test (plus a sanitizer build)
 # make boot    plays the virtual console's start-up sound as the console plays it at power-on
-# make sdcard  packs the program folder into a zip for the console's SD card
+# make sdcard  packs the programs into a zip for the console's SD card (a console build; a PC
+#              build makes BUILD/Wakejingle-sdcard-pc-ARCH.zip, for the virtual console only)
+# make new NAME=mygame  makes examples/mygame/ from the template (then make run EXAMPLE=mygame)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
@@ -12,7 +14,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run boot test unit-asan bench screenshots sdcard format clean
+.PHONY: all deps configure program build run new boot test unit-asan bench screenshots sdcard format clean
 
 all: build
 
@@ -30,11 +32,15 @@ program: configure
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-run: program
+# An example builds only what it needs.
 ifdef EXAMPLE
+run: configure
+	@[ -f examples/$(EXAMPLE)/CMakeLists.txt ] || grep -qs "korvane_add_program($(EXAMPLE) " examples/CMakeLists.txt || \
+		{ echo "make run: there is no program $(EXAMPLE) in examples/ (make new NAME=$(EXAMPLE) makes one)" >&2; exit 2; }
 	@cmake --build $(BUILD) -j$(JOBS) --target $(EXAMPLE)
 	scripts/launch $(BUILD)/examples/$(EXAMPLE)/$(EXAMPLE).gpe
 else
+run: program
 	scripts/launch $(BUILD)/sd/wakejingle/Wakejingle.gpe
 endif
 
@@ -42,6 +48,10 @@ endif
 boot: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target gp2x-poweron
 	$(BUILD)/platform/vconsole/gp2x-poweron
+
+# A new program from the template, picked up by the next build.
+new:
+	@scripts/new-program "$(NAME)"
 
 test: build unit-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600

@@ -59,9 +59,17 @@ endfunction()
 # The programs packed for the console's SD card: BUILD/Wakejingle-sdcard.zip holds
 # wakejingle/ (the program and its container) and each program's folder; unzip it at
 # the card's root. Called once every program has been added.
+# A PC build's programs do not run on the console: its zip is named after the PC's
+# architecture (Wakejingle-sdcard-pc-x86_64.zip) and packing it says so.
 function(korvane_add_sdcard)
     set(stage ${CMAKE_BINARY_DIR}/sdcard)
     set(zip ${CMAKE_BINARY_DIR}/Wakejingle-sdcard.zip)
+    set(notice)
+    if(NOT KORVANE_BACKEND STREQUAL "device")
+        set(zip ${CMAKE_BINARY_DIR}/Wakejingle-sdcard-pc-${CMAKE_SYSTEM_PROCESSOR}.zip)
+        set(notice COMMAND ${CMAKE_COMMAND} -E echo
+            "sdcard: this is a PC build: its programs are ${CMAKE_SYSTEM_PROCESSOR} programs for the virtual console and will not run on the console. For the console, make a console build (README: On the console)")
+    endif()
     get_property(programs GLOBAL PROPERTY KORVANE_PROGRAMS)
     set(commands COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${zip}
                  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/wakejingle
@@ -76,7 +84,23 @@ function(korvane_add_sdcard)
         ${commands}
         COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip
                 ${entries}
+        ${notice}
         DEPENDS wakejingle wakejingle_sd ${programs}
-        COMMENT "Packing the programs for the SD card: ${zip}")
+        COMMENT "Packing the programs for the SD card: ${zip}"
+        VERBATIM)
     add_custom_target(sdcard DEPENDS ${zip})
+endfunction()
+
+# Adds every folder of dir that holds a CMakeLists.txt (a program made by `make new`:
+# one korvane_add_program line). A new folder is found at the next build, without
+# configuring by hand.
+function(korvane_add_program_folders dir)
+    file(GLOB lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list ${lists})
+        get_filename_component(folder ${list} DIRECTORY)
+        get_filename_component(name ${folder} NAME)
+        # The build files stay out of the program's own folder, which goes onto the card.
+        add_subdirectory(${folder} ${CMAKE_CURRENT_BINARY_DIR}/program-builds/${name})
+    endforeach()
 endfunction()

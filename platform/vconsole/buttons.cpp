@@ -1,11 +1,13 @@
 // The virtual console's buttons. The button word comes from the running script
-// when it has button lines (GP2X_INPUT), otherwise from the window's keyboard:
+// when it has button lines (GP2X_INPUT), otherwise from the window's keyboard and
+// a gamepad (gamepad.h):
 //   arrow keys      the stick (two arrows together give the diagonal contact alone)
 //   A B X Y         A B X Y
 //   Q W             L R
 //   Enter / Tab     Start / Select
 //   + / -           Volume Up / Volume Down (the keypad's too; = counts as +)
 //   Space           the stick pressed in
+// GP2X_RECORD records whatever drives them (recorder.h).
 // GP2X_GPIO=missing makes the button device absent: opening it fails and every
 // read fails, as on a console without the GPIO driver.
 //
@@ -18,6 +20,8 @@
 
 #include "platform/vconsole/config.h"
 #include "platform/vconsole/display.h"
+#include "platform/vconsole/gamepad.h"
+#include "platform/vconsole/recorder.h"
 #include "platform/vconsole/screen.h"
 #include "platform/vconsole/script.h"
 
@@ -62,17 +66,6 @@ bool held(const uint8_t* keys, int count, SDLKey key) {
     return static_cast<int>(key) < count && keys[key] != 0;
 }
 
-// The stick contact of a direction: vertical -1 up / +1 down, horizontal -1 left /
-// +1 right; the eight contacts start at up and go clockwise.
-uint32_t stickContact(int vertical, int horizontal) {
-    static const uint32_t contacts[3][3] = {
-        {1u << 1, 1u << 0, 1u << 7},  // up-left, up, up-right
-        {1u << 2, 0u, 1u << 6},       // left, centre, right
-        {1u << 3, 1u << 4, 1u << 5},  // down-left, down, down-right
-    };
-    return contacts[vertical + 1][horizontal + 1];
-}
-
 uint32_t keyboardWord() {
     int count = 0;
     const uint8_t* keys = vconsole::keyboardState(&count);
@@ -81,7 +74,7 @@ uint32_t keyboardWord() {
         (held(keys, count, SDLK_DOWN) ? 1 : 0) - (held(keys, count, SDLK_UP) ? 1 : 0);
     const int horizontal =
         (held(keys, count, SDLK_RIGHT) ? 1 : 0) - (held(keys, count, SDLK_LEFT) ? 1 : 0);
-    uint32_t word = stickContact(vertical, horizontal);
+    uint32_t word = vconsole::stickContact(vertical, horizontal);
     struct Binding {
         SDLKey key;
         uint32_t bit;
@@ -129,7 +122,7 @@ long readButtonWord(int handle, uint32_t& word) {
     vconsole::scriptOnButtonRead();
     if (vconsole::scriptDrivesButtons()) {
         // The script's button bits are the word's bits (CLICK is the stick pressed in).
-        word = vconsole::scriptButtonsHeld();
+        word = vconsole::recordButtonRead(vconsole::scriptButtonsHeld());
         return 4;
     }
     const int64_t now = coarseNowNs();
@@ -140,14 +133,17 @@ long readButtonWord(int handle, uint32_t& word) {
     const uint64_t pumps = vconsole::windowEventPumps();
     if (pumps != s.keyboardPumps) {
         s.keyboardPumps = pumps;
-        s.keyboardBits = keyboardWord();
+        s.keyboardBits = keyboardWord() | vconsole::gamepadWord();
     }
-    word = s.keyboardBits;
+    word = vconsole::recordButtonRead(s.keyboardBits);
     return 4;
 }
 
 void closeButtons(int handle) {
-    if (handle == kButtonHandle) state().open = false;
+    if (handle != kButtonHandle) return;
+    state().open = false;
+    // The buttons close as the program ends.
+    vconsole::finishRecording();
 }
 
 bool quitRequested() {

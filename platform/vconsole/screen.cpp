@@ -1,6 +1,7 @@
 #include "platform/vconsole/screen.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <png.h>
 
 #include <chrono>
@@ -83,6 +84,36 @@ void noteHeadlessFrame() {
     std::fflush(stderr);
 }
 
+// An X server that was started without -noreset resets whenever its last client
+// leaves, and refuses connections while it does. SDL opens a connection to test the
+// server, closes it and opens its own at once: with no other client, that first
+// close resets the server and the second open can fail. A connection of our own,
+// held until SDL's window exists, keeps the server from resetting in between.
+class XConnectionHold {
+  public:
+    XConnectionHold() {
+        library_ = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) return;
+        using Open = void* (*)(const char*);
+        auto open = reinterpret_cast<Open>(::dlsym(library_, "XOpenDisplay"));
+        if (open != nullptr) display_ = open(nullptr);
+    }
+    ~XConnectionHold() {
+        if (display_ != nullptr) {
+            using Close = int (*)(void*);
+            auto close = reinterpret_cast<Close>(::dlsym(library_, "XCloseDisplay"));
+            if (close != nullptr) close(display_);
+        }
+        if (library_ != nullptr) ::dlclose(library_);
+    }
+    XConnectionHold(const XConnectionHold&) = delete;
+    XConnectionHold& operator=(const XConnectionHold&) = delete;
+
+  private:
+    void* library_ = nullptr;
+    void* display_ = nullptr;
+};
+
 bool openWindow() {
     Window& w = window();
     if (w.decided) return w.open;
@@ -96,6 +127,7 @@ bool openWindow() {
     // Without a named driver SDL falls back to text-mode drivers when X fails:
     // the window is an X window or nothing.
     ::setenv("SDL_VIDEODRIVER", "x11", 0);
+    const XConnectionHold hold;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportHeadless(SDL_GetError());
         return false;
@@ -109,6 +141,51 @@ bool openWindow() {
     }
     w.open = true;
     return true;
+}
+
+// Copies a frame into the window at its scale.
+void drawToWindow(const uint16_t* pixels) {
+    Window& w = window();
+    SDL_Surface* s = w.surface;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    // Each frame row is widened once; the scale's other window rows copy it.
+    const size_t rowBytes = static_cast<size_t>(kWidth) * w.scale * sizeof(uint16_t);
+    for (int y = 0; y < kHeight; ++y) {
+        const uint16_t* src = pixels + y * kWidth;
+        auto* first = static_cast<uint8_t*>(s->pixels) + y * w.scale * s->pitch;
+        auto* dst = reinterpret_cast<uint16_t*>(first);
+        if (w.scale == 1) {
+            std::memcpy(dst, src, rowBytes);
+        } else {
+            for (int x = 0; x < kWidth; ++x)
+                for (int sx = 0; sx < w.scale; ++sx) *dst++ = src[x];
+        }
+        for (int sy = 1; sy < w.scale; ++sy) std::memcpy(first + sy * s->pitch, first, rowBytes);
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_UpdateRect(s, 0, 0, 0, 0);
+}
+
+// F11: the window fills the screen, or goes back to a window. Where the video
+// driver cannot switch in place, the mode is set again with the other flag.
+void toggleFullScreen() {
+    Window& w = window();
+    if (SDL_WM_ToggleFullScreen(w.surface) != 0) return;
+    const Uint32 flags =
+        (w.surface->flags & SDL_FULLSCREEN) != 0 ? SDL_SWSURFACE : SDL_SWSURFACE | SDL_FULLSCREEN;
+    SDL_Surface* surface = SDL_SetVideoMode(kWidth * w.scale, kHeight * w.scale, 16, flags);
+    if (surface != nullptr) {
+        w.surface = surface;
+    } else {
+        std::fprintf(stderr, "virtual console: cannot switch to full screen: %s\n", SDL_GetError());
+        w.surface = SDL_SetVideoMode(kWidth * w.scale, kHeight * w.scale, 16, SDL_SWSURFACE);
+        if (w.surface == nullptr) {
+            w.open = false;  // no window any more: the run goes on headless
+            return;
+        }
+    }
+    const uint16_t* pixels = shownPixels();
+    if (pixels != nullptr) drawToWindow(pixels);
 }
 
 uint8_t widen(uint32_t value, int bits) {
@@ -142,25 +219,7 @@ void showFrame(const uint16_t* pixels) {
         noteHeadlessFrame();
         return;
     }
-    Window& w = window();
-    SDL_Surface* s = w.surface;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-    // Each frame row is widened once; the scale's other window rows copy it.
-    const size_t rowBytes = static_cast<size_t>(kWidth) * w.scale * sizeof(uint16_t);
-    for (int y = 0; y < kHeight; ++y) {
-        const uint16_t* src = pixels + y * kWidth;
-        auto* first = static_cast<uint8_t*>(s->pixels) + y * w.scale * s->pitch;
-        auto* dst = reinterpret_cast<uint16_t*>(first);
-        if (w.scale == 1) {
-            std::memcpy(dst, src, rowBytes);
-        } else {
-            for (int x = 0; x < kWidth; ++x)
-                for (int sx = 0; sx < w.scale; ++sx) *dst++ = src[x];
-        }
-        for (int sy = 1; sy < w.scale; ++sy) std::memcpy(first + sy * s->pitch, first, rowBytes);
-    }
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    SDL_UpdateRect(s, 0, 0, 0, 0);
+    drawToWindow(pixels);
     pumpWindowEvents();
 }
 
@@ -176,6 +235,8 @@ void pumpWindowEvents() {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12) {
             takeScreenshot();
+        } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
+            toggleFullScreen();
         } else if (event.type == SDL_QUIT) {
             std::exit(0);
         }

@@ -1,8 +1,8 @@
 // The virtual console's screen: an SDL 1.2 window showing every new front buffer
-// at an integer scale (GP2X_SCALE, default 2). F12 saves a PNG screenshot into
-// GP2X_SCREENSHOTS (default: the device folder's "screenshots") and prints its
-// path. Without a display (no DISPLAY, SDL_VIDEODRIVER=dummy, or GP2X_HEADLESS=1)
-// it runs headless: nothing is shown and the keyboard reads as released.
+// at an integer scale (GP2X_SCALE, default 2). F11 switches full screen. F12 saves a PNG screenshot
+// into GP2X_SCREENSHOTS (default: the device folder's "screenshots") and prints its path. Without a
+// display (no DISPLAY, SDL_VIDEODRIVER=dummy, or GP2X_HEADLESS=1) it runs headless: nothing is
+// shown and the keyboard reads as released.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ void showFrame(const uint16_t* pixels);
 // True when frames go to a window.
 bool screenHasWindow();
 
-// Handles pending window events (F12 screenshots; closing the window ends the
+// Handles pending window events (F11 full screen, F12 screenshots; closing the window ends the
 // program through exit(0)). Cheap when headless.
 void pumpWindowEvents();
 

@@ -30,6 +30,7 @@ constexpr off_t kMaxScriptBytes = off_t{16} << 20;
 struct Runner {
     Script script;
     bool active = false;
+    bool counting = false;  // the tick counter runs: a script or a recording
     bool drivesButtons = false;
     uint64_t tick = 0;
     uint64_t readsSinceTick = 0;
@@ -121,25 +122,10 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& err
 }
 
 // Reads the script named by GP2X_INPUT before the program starts.
-struct ScriptFromEnvironment {
-    ScriptFromEnvironment() {
-        const std::string path = setting("INPUT");
-        if (path.empty()) return;
-        std::string text;
-        std::string error;
-        if (!readScriptFile(path, text, error)) {
-            std::fprintf(stderr, "GP2X_INPUT: cannot read %s: %s\n", path.c_str(), error.c_str());
-            std::exit(2);
-        }
-        Script script;
-        if (!parseScript(text, script, error)) {
-            std::fprintf(stderr, "GP2X_INPUT: %s: %s\n", path.c_str(), error.c_str());
-            std::exit(2);
-        }
-        loadScript(script);
-    }
-};
-const ScriptFromEnvironment scriptFromEnvironment;
+const bool scriptReadAtStart = [] {
+    loadScriptFromEnvironment();
+    return true;
+}();
 
 // The buttons of the last button line whose tick has come.
 void updateHeld() {
@@ -160,6 +146,26 @@ void advanceTick() {
 }
 
 }  // namespace
+
+void loadScriptFromEnvironment() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const std::string path = setting("INPUT");
+    if (path.empty()) return;
+    std::string text;
+    std::string error;
+    if (!readScriptFile(path, text, error)) {
+        std::fprintf(stderr, "GP2X_INPUT: cannot read %s: %s\n", path.c_str(), error.c_str());
+        std::exit(2);
+    }
+    Script script;
+    if (!parseScript(text, script, error)) {
+        std::fprintf(stderr, "GP2X_INPUT: %s: %s\n", path.c_str(), error.c_str());
+        std::exit(2);
+    }
+    loadScript(script);
+}
 
 const char* scriptButtonName(ScriptButton b) {
     const auto i = static_cast<size_t>(b);
@@ -222,6 +228,7 @@ void loadScript(const Script& script) {
     Runner& r = runner();
     r.script = script;
     r.active = true;
+    r.counting = true;
     r.tick = 0;
     r.readsSinceTick = 0;
     r.nextSnap = 0;
@@ -250,13 +257,17 @@ uint32_t scriptButtonsHeld() {
     return runner().held;
 }
 
+void startTickCounter() {
+    runner().counting = true;
+}
+
 void scriptOnFlip() {
-    if (runner().active) advanceTick();
+    if (runner().counting) advanceTick();
 }
 
 void scriptOnButtonRead() {
     Runner& r = runner();
-    if (!r.active) return;
+    if (!r.counting) return;
     if (++r.readsSinceTick >= kReadsPerTick) advanceTick();
 }
 

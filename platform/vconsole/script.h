@@ -69,6 +69,10 @@ struct Script {
 // Parses script text. On failure returns false with error = "line N: what".
 bool parseScript(const std::string& text, Script& script, std::string& error);
 
+// Reads the script named by GP2X_INPUT, once (a malformed one ends the run with
+// status 2). Runs before the program starts; later calls do nothing.
+void loadScriptFromEnvironment();
+
 // Replaces the running script (tests; the program's script comes from GP2X_INPUT)
 // and sets the tick counter to 0.
 void loadScript(const Script& script);
@@ -83,6 +87,10 @@ uint64_t scriptTick();
 // Buttons held at the current tick (bits of ScriptButton): the last button line
 // whose tick is not above the counter; none before the first.
 uint32_t scriptButtonsHeld();
+
+// Starts the tick counter without a script (a recording counts ticks as a replay
+// of it will).
+void startTickCounter();
 
 // Tick sources: every flip; every 1,000th button read since the last tick.
 void scriptOnFlip();

@@ -166,29 +166,54 @@ double operator>=(int32_t a, const RString& b);
 int compareTextNumber(const RString& text, double number);
 
 // Text commands.
+
+// The text's length in bytes.
 double TEXTLENGTH(const RString& text);
+// count bytes of text from byte start (0-based); cut at the text's end, empty outside it.
 RString MIDTEXT(const RString& text, double start, double count);
+// The one-byte text of a character code (its low 8 bits); code 0 gives the empty text.
 RString CHARTEXT(double code);
+// The code of the text's first byte, 0..255; 0 for the empty text.
 double CHARCODE(const RString& text);
+// A copy with A-Z in lower case; other bytes unchanged.
 RString LOWERTEXT(const RString& text);
+// A copy with a-z in upper case; other bytes unchanged.
 RString UPPERTEXT(const RString& text);
+// Where part first appears in text (0-based); -1 when it does not, 0 for an empty part.
 double FINDTEXT(const RString& text, const RString& part);
+// The value with decimals digits after the point, padded to width characters (printf "%*.*f"; a
+// negative width pads on the right).
 RString FORMATNUMBER(double width, double decimals, double value);
+// Writes the text to standard output, without a line end.
 void PRINTCONSOLE(const RString& text);
+// count bytes as upper-case hexadecimal, two digits each; empty for a count of 0 or less.
 RString HEXTEXT(const void* bytes, double count);
+// Replaces every search in text with replacement; text receives the result, which is also returned.
 RString REPLACETEXT(RString& text, const RString& search, const RString& replacement);
 
 // Numeric commands.
+
+// The remainder of whole a divided by whole b, with a's sign; 0 when whole b is 0.
 double INTMOD(double a, double b);
+// x without its sign.
 double ABSVALUE(double x);
+// The square root of x.
 double SQUAREROOT(double x);
+// a to the power b.
 double POWER(double a, double b);
+// The sine of x degrees.
 double SINDEG(double x);
+// The cosine of x degrees.
 double COSDEG(double x);
+// The tangent of x degrees.
 double TANDEG(double x);
+// The angle in degrees whose sine is x (90 for x of 1 or more, -90 for -1 or less).
 double ASINDEG(double x);
+// The angle in degrees whose cosine is x (0 for x of 1 or more, 180 for -1 or less).
 double ACOSDEG(double x);
+// The angle in degrees of the point (x, y) from the x axis, -180 to 180.
 double ATANDEG(double y, double x);
+// A random whole number from 0 to n, both included; 0 for n below 1.
 double RANDOMINT(double n);
 
 // The random generator (ISAAC, 32-bit words).

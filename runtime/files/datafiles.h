@@ -13,12 +13,15 @@ inline constexpr int kDataLines = 256;
 // The text of line index, "NO_DATA" when it is empty or index is outside 0..255,
 // "NO_FILE" when file was named now and could not be found.
 RString READDATALINE(const RString& file, double index);
+// The line as READDATALINE gives it, read as a number ("NO_DATA" and "NO_FILE" give 0).
 double READDATANUMBER(const RString& file, double index);
-// A text holding a line break, or longer than 1023 bytes (the reader takes 1024
-// with the CR), is refused with "can't write to file: NAME" and nothing changes. When the held
-// file's changes cannot be saved, the table keeps them: writes to another file are refused, and
-// reads of another file read it beside the table.
+// Sets line index (0..255) of the data file to text and saves the file. A text holding
+// a line break, or longer than 1023 bytes (the reader takes 1024 with the CR), is
+// refused with "can't write to file: NAME" and nothing changes. When the held file's
+// changes cannot be saved, the table keeps them: writes to another file are refused,
+// and reads of another file read it beside the table.
 void WRITEDATALINE(const RString& file, double index, const RString& text);
+// WRITEDATALINE with the value's text.
 void WRITEDATANUMBER(const RString& file, double index, double value);
 
 // Program exit: saves the held file if changed, then empties the table.

@@ -13,9 +13,13 @@ double RUNSHELL(RString& command, double wait, double& status);
 // anything else gives "NO_DATA". key receives its upper-case form.
 RString SYSTEMQUERY(RString& key);
 
-// Movies are not played on this device: each prints one line.
+// Movies are not played on this device: each of these prints one line.
+
+// Plays a movie file once (not on this console: prints a line).
 void PLAYMOVIE(const RString& file);
+// Plays a movie file over and over (not on this console: prints a line).
 void LOOPMOVIE(const RString& file);
+// Stops the movie (not on this console: prints a line).
 void HALTMOVIE();
 
 // The device identifier from the serial memory on the I2C bus; empty when the

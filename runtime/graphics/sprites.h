@@ -16,18 +16,20 @@ void LOADSPRITE(const RString& name, double slot);
 // LOADSPRITE with the key colour 0x8000FF and without a message; 1 when loaded.
 double TRYLOADSPRITE(const RString& name, double slot);
 
-// The slot's picture with its top-left corner at (x, y) (one blitter operation
+// Draws the slot's picture with its top-left corner at (x, y) (one blitter operation
 // while blending is off).
 void BLITSPRITE(double slot, double x, double y);
-// Stretched into the rectangle from (x, y) to (x + width, y + height); a negative
-// width or height places the rectangle left of or above (x, y), unmirrored.
+// Draws the slot's picture stretched into the rectangle from (x, y) to (x + width, y + height); a
+// negative width or height places the rectangle left of or above (x, y), unmirrored.
 void BLITSPRITESIZED(double slot, double x, double y, double width, double height);
-// Scaled by (scaleX, scaleY) about the picture's centre as placed at (x, y).
+// Draws the slot's picture scaled by (scaleX, scaleY) about the picture's centre as placed at (x,
+// y).
 void BLITSPRITESCALED(double slot, double x, double y, double scaleX, double scaleY);
-// Turned by angle degrees about the picture's centre as placed at (x, y).
+// Draws the slot's picture turned by angle degrees (counter-clockwise) about the picture's centre
+// as placed at (x, y).
 void BLITSPRITEROT(double slot, double x, double y, double angle);
-// Turned and zoomed: the turned square (max(width, height) x 1.42 on a side)
-// scaled by |zoom|, centred on the picture's centre as placed at (x, y).
+// Draws the slot's picture turned and zoomed: the turned square (max(width, height) x 1.42 on a
+// side) scaled by |zoom|, centred on the picture's centre as placed at (x, y).
 void BLITSPRITEROTZOOM(double slot, double x, double y, double angle, double zoom);
 
 // 1 when the two pictures, placed at their positions, have a non-transparent pixel

@@ -19,8 +19,12 @@ RString programFolder();
 // Makes the program folder current (a failure leaves the directory as it is); gives the folder.
 RString changeToProgramFolder();
 
+// The program's command line: every argument, the program's own path first, each followed by a
+// space.
 RString COMMANDLINE();
+// Ends the program the normal way: shut-down, then the console's menu program.
 [[noreturn]] void QUITPROGRAM();
+// Shuts the runtime down and starts the program at path in its place (no search of PATH).
 [[noreturn]] void CALLPROGRAM(const RString& path);
 
 // The application's main program (app/).

@@ -4,6 +4,10 @@
 //             then "loop finished"
 //   quit-off  the same after QUITCOMBO 0
 //   draw      moves a square with the stick for 40 frames (A paints it red)
+//   trail     60 frames of 700 key reads each (so the 1,000-read ticks fall inside
+//             frames): every read goes into a running digest, drawn as a trail of
+//             squares, and printed as "digest N" at the end; Start ends it early
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -42,6 +46,23 @@ void drawFrames() {
     std::puts("drawn");
 }
 
+void drawTrail() {
+    static const double codes[] = {30, 32, 28, 200, 203, 205, 208};
+    uint32_t digest = 2166136261u;
+    FILLRECT(0, 0, 319, 239, 0x102030);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (int read = 0; read < 700; ++read) {
+            const double down = KEYSTATE(codes[read % 7]);
+            digest = (digest ^ static_cast<uint32_t>(down * (1 + read % 7))) * 16777619u;
+        }
+        const double x = (frame % 20) * 16, y = 40 + (frame / 20) * 16;
+        FILLRECT(x, y, x + 14, y + 14, digest & 0xFFFFFF);
+        if (KEYSTATE(28) != 0) break;
+        PRESENTFRAME();
+    }
+    std::printf("digest %u\n", static_cast<unsigned>(digest));
+}
+
 }  // namespace
 
 void applicationMain() {
@@ -52,6 +73,8 @@ void applicationMain() {
         presentFrames(false);
     } else if (action == "draw") {
         drawFrames();
+    } else if (action == "trail") {
+        drawTrail();
     }
 }
 

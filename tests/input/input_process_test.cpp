@@ -95,4 +95,57 @@ TEST_F(InputProcess, ScriptedHeadlessRunGivesTheSameSnapshotsEveryTime) {
     }
 }
 
+// GP2X_RECORD writes what drives the buttons as a script; played back through
+// GP2X_INPUT it gives the program the same button word at every read (the probe
+// digests 700 reads a frame, so 1,000-read ticks fall inside frames), the same last
+// frame, and, recorded again, the same recording.
+TEST_F(InputProcess, RecordedRunReplaysToTheSameReadsAndLastFrame) {
+    const std::string live = "0 -\n3 RIGHT\n5 A+DOWN\n9 -\n14 B\n22 UPLEFT\n31 -\n40 START\n";
+    auto runRecorded = [&](const std::string& script, const std::string& record) {
+        const std::string scriptPath = folder_ + "/script-" + std::to_string(runs_++) + ".txt";
+        std::ofstream(scriptPath) << script;
+        ProcessOptions options = headlessOptions();
+        options.setEnv["GP2X_INPUT"] = scriptPath;
+        if (!record.empty()) options.setEnv["GP2X_RECORD"] = record;
+        return runProcess(INPUT_PROBE, {"trail"}, options);
+    };
+    auto digestOf = [](const ProcessResult& r) {
+        const size_t at = r.output.find("digest ");
+        return at == std::string::npos ? std::string()
+                                       : r.output.substr(at, r.output.find('\n', at) - at);
+    };
+
+    const ProcessResult first = runRecorded(live, folder_ + "/first.rec");
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    ASSERT_FALSE(digestOf(first).empty()) << first.output;
+    const std::string recording = readFile(folder_ + "/first.rec");
+    // "0 -" first, a line where the buttons changed, and the tick the program ended.
+    ASSERT_EQ(recording.rfind("0 -\n", 0), 0u) << recording;
+    for (const char* held : {" RIGHT\n", " DOWN+A\n", " B\n", " UPLEFT\n", " START\n"})
+        EXPECT_NE(recording.find(held), std::string::npos) << held << " in\n" << recording;
+    const size_t quitLine = recording.rfind('\n', recording.size() - 2) + 1;
+    ASSERT_NE(recording.find(" quit\n", quitLine), std::string::npos) << recording;
+    const std::string endTick =
+        recording.substr(quitLine, recording.find(' ', quitLine) - quitLine);
+    EXPECT_GE(std::stoi(endTick), 40);
+
+    // The replay, with a snapshot at the last tick, recorded again.
+    const std::string snapReplay = endTick + " snap " + folder_ + "/replay.png\n";
+    const ProcessResult replay =
+        runRecorded(recording.substr(0, quitLine) + snapReplay + recording.substr(quitLine),
+                    folder_ + "/replay.rec");
+    ASSERT_EQ(replay.exitStatus, 0) << replay.output;
+    EXPECT_EQ(digestOf(replay), digestOf(first)) << "the replay read other buttons";
+    EXPECT_EQ(readFile(folder_ + "/replay.rec"), recording);
+
+    // The live script again, with a snapshot at the same tick.
+    const ProcessResult again =
+        runRecorded(live + endTick + " snap " + folder_ + "/live.png\n", "");
+    ASSERT_EQ(again.exitStatus, 0) << again.output;
+    EXPECT_EQ(digestOf(again), digestOf(first));
+    const std::string liveFrame = readFile(folder_ + "/live.png");
+    ASSERT_FALSE(liveFrame.empty());
+    EXPECT_EQ(readFile(folder_ + "/replay.png"), liveFrame) << "the last frames differ";
+}
+
 }  // namespace

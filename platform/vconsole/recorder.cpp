@@ -1,0 +1,104 @@
+#include "platform/vconsole/recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/vconsole/config.h"
+#include "platform/vconsole/script.h"
+
+namespace korvane::vconsole {
+
+namespace {
+
+struct Recorder {
+    int fd = -1;
+    bool started = false;  // a read has been seen
+    uint64_t tick = 0;     // the tick of the last read
+    uint32_t held = 0;     // the word this tick holds
+    uint32_t written = 0;  // the word of the last button line
+};
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
+
+void writeAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void writeButtonLine(uint64_t tick, uint32_t word) {
+    std::string line = std::to_string(tick) + " ";
+    if ((word & ((1u << static_cast<uint32_t>(ScriptButton::Count)) - 1)) == 0) {
+        line += "-";
+    } else {
+        for (uint32_t b = 0; b < static_cast<uint32_t>(ScriptButton::Count); ++b) {
+            if ((word & (1u << b)) == 0) continue;
+            if (line.back() != ' ') line += "+";
+            line += scriptButtonName(static_cast<ScriptButton>(b));
+        }
+    }
+    line += "\n";
+    writeAll(recorder().fd, line.data(), line.size());
+}
+
+const bool recordingOpenedAtStart = [] {
+    const std::string path = setting("RECORD");
+    if (path.empty()) return false;
+    // A script being replayed may be the file the new recording replaces.
+    loadScriptFromEnvironment();
+    Recorder& r = recorder();
+    r.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (r.fd < 0) {
+        std::fprintf(stderr, "GP2X_RECORD: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        std::exit(2);
+    }
+    startTickCounter();
+    writeButtonLine(0, 0);  // the recording drives the buttons from the start when replayed
+    return true;
+}();
+
+}  // namespace
+
+bool recording() {
+    return recorder().fd >= 0;
+}
+
+uint32_t recordButtonRead(uint32_t live) {
+    Recorder& r = recorder();
+    if (r.fd < 0) return live;
+    const uint64_t tick = scriptTick();
+    if (r.started && tick == r.tick) return r.held;
+    r.started = true;
+    r.tick = tick;
+    r.held = live;
+    if (live != r.written) {
+        writeButtonLine(tick, live);
+        r.written = live;
+    }
+    return r.held;
+}
+
+void finishRecording() {
+    Recorder& r = recorder();
+    if (r.fd < 0) return;
+    const std::string line = std::to_string(scriptTick()) + " quit\n";
+    writeAll(r.fd, line.data(), line.size());
+    ::close(r.fd);
+    r.fd = -1;
+}
+
+}  // namespace korvane::vconsole

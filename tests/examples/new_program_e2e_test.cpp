@@ -1,0 +1,111 @@
+// A program made from the template by scripts/new-program (`make new`) builds and
+// runs at once: headless, the stick moves its ball and Start ends it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <cstdio>
+#include <string>
+
+#include "runtime/graphics/image_bitmap.h"
+#include "tests/support/run_process.h"
+
+namespace korvane {
+namespace {
+
+using testing::ProcessOptions;
+using testing::runProcess;
+
+struct Box {
+    int left = 320, top = 240, right = -1, bottom = -1;
+    bool found() const { return right >= 0; }
+};
+
+// Where the template's yellow ball is in a snapshot.
+Box ballIn(const std::string& path) {
+    RgbaBitmap shot;
+    Box box;
+    if (!decodePng(shot, path.c_str(), kNoColourKey)) return box;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t* p = &shot.data[(static_cast<size_t>(y) * shot.width + x) * 4];
+            if (p[0] < 240 || p[1] < 190 || p[1] > 215 || p[2] > 60) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
+TEST(NewProgram, TemplateRunsMovesWithTheStickAndLeavesOnStart) {
+    const std::string folder = testing::makeTempFolder("new-program");
+    ASSERT_FALSE(folder.empty());
+    const std::string script = folder + "/input.txt";
+    {
+        const std::string text = "5 snap " + folder + "/start.png\n" +  //
+                                 "6 DOWNRIGHT\n26 -\n30 snap " + folder + "/moved.png\n" +
+                                 "40 START\n80 snap " + folder + "/too-late.png\n90 quit\n";
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    ProcessOptions options;
+    options.setEnv = testing::headlessEnv(folder);
+    options.setEnv["GP2X_INPUT"] = script;
+    options.setEnv["_"] = STARTER_PROGRAM;
+    const auto result = runProcess(STARTER_PROGRAM, {}, options);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+
+    const Box start = ballIn(folder + "/start.png");
+    const Box moved = ballIn(folder + "/moved.png");
+    ASSERT_TRUE(start.found() && moved.found()) << "no ball in the snapshots in " << folder;
+    EXPECT_EQ(start.right - start.left, 15);
+    EXPECT_EQ(start.bottom - start.top, 15);
+    // Twenty frames down-right at two pixels a frame.
+    EXPECT_EQ(moved.left - start.left, 40);
+    EXPECT_EQ(moved.top - start.top, 40);
+    struct stat st {};
+    EXPECT_NE(::stat((folder + "/too-late.png").c_str(), &st), 0)
+        << "Start did not end the program";
+    if (!HasFailure()) testing::removeTree(folder);
+}
+
+// Names that would not make a safe folder, file and build target, or that are taken,
+// are refused with a reason and nothing is made.
+TEST(NewProgram, RefusesBadOrTakenNames) {
+    const std::string folder = testing::makeTempFolder("new-program-names");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(::mkdir((folder + "/space_race").c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "usage"},
+        {"2fast", "starts with a letter"},
+        {"../escape", "starts with a letter"},
+        {"my game", "only letters, digits and _"},
+        {"a-b", "only letters, digits and _"},
+        {"x;rm", "only letters, digits and _"},
+        {"space_race", "already exists"},
+        {"Space_Race", "does not tell letter case apart"},
+        {"pathfinder", "target of that name"},
+        {"sdcard", "already uses that name"},
+        {"Wakejingle", "already uses that name"},
+    };
+    for (const Case& c : cases) {
+        const auto result = runProcess(NEW_PROGRAM, {"--into", folder, c.name});
+        EXPECT_NE(result.exitStatus, 0) << c.name;
+        EXPECT_NE(result.output.find(c.reason), std::string::npos)
+            << c.name << ": " << result.output;
+    }
+    // Only the folder made above is there.
+    const auto listing = runProcess("/bin/ls", {"-A", folder});
+    EXPECT_EQ(listing.output, "space_race\n");
+    testing::removeTree(folder);
+}
+
+}  // namespace
+}  // namespace korvane
