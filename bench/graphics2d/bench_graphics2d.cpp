@@ -1,21 +1,26 @@
 // The application's busiest screen is 1,100 colour-keyed 6 x 8 glyphs per frame.
-// DRAWTEXT draws them through the emulated blitter. Two baselines draw the same
-// glyphs into a 320 x 240 RGB 5:6:5 surface with SDL 1.2's SDL_BlitSurface:
-//  - SdlRleGlyphSurfaces: the strongest, one surface per glyph with
+// DRAWTEXT draws them through the emulated blitter. The baselines draw the same
+// glyphs into a 320 x 240 RGB 5:6:5 surface:
+//  - MaskLoop: the floor, a plain loop over each glyph's ink as one bit a pixel,
+//    writing the ink pixels straight into the surface;
+//  - SdlRleGlyphSurfaces: SDL 1.2's SDL_BlitSurface, one surface per glyph with
 //    SDL_SRCCOLORKEY | SDL_RLEACCEL (the key's runs are found once, as our fonts
 //    find their ink once);
 //  - SdlColourKeyedBlit: one font sheet with SDL_SRCCOLORKEY, the glyph cut out by
 //    the source rectangle.
+// Before anything is timed, one frame of each side is drawn over the same background
+// and the screens are compared pixel for pixel (the program stops if they differ).
 // Benchmarks run interleaved and repeated by default (see main), so the sides share
 // the machine's state. "bench_graphics2d --frames N" draws N frames of each side in
 // turn without the benchmark library, for instruction counts under callgrind:
 //   valgrind --tool=callgrind --toggle-collect='korvane::*drawTextFrame*' ...
-//   (sdlRleFrame, sdlSheetFrame for the baselines); each count / (N x 1,100) is
-//   the instructions a glyph.
+//   (maskLoopFrame, sdlRleFrame, sdlSheetFrame for the baselines); the count of
+//   N = 20 less that of N = 10, / (10 x 1,100), is the warm instructions a glyph.
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -161,6 +166,74 @@ __attribute__((noinline)) void sdlSheetFrame() {
     }
 }
 
+// ---- The mask loop: each glyph's ink as one bit a pixel, written straight into a surface ----
+struct MaskSide {
+    uint8_t rows[128][kCellH] = {};  // bit x of rows[c][y]: pixel (x, y) of glyph c is ink
+    uint16_t target[240][320] = {};
+    MaskSide() {
+        const RgbaBitmap b = glyphSheet();
+        for (int code = 0; code < 128; ++code)
+            for (int y = 0; y < kCellH; ++y)
+                for (int x = 0; x < kCellW; ++x)
+                    if (b.pixel((code % 16) * kCellW + x, (code / 16) * kCellH + y)[3] != 0)
+                        rows[code][y] = static_cast<uint8_t>(rows[code][y] | 1u << x);
+    }
+};
+MaskSide& mask() {
+    static MaskSide* m = new MaskSide;
+    return *m;
+}
+
+__attribute__((noinline)) void maskLoopFrame() {
+    MaskSide& m = mask();
+    const Screen& s = screenText();
+    for (int l = 0; l < kLines; ++l) {
+        uint16_t* cell = &m.target[20 + l * kCellH][8];
+        for (const char* p = s.lines[l]; *p; ++p, cell += kCellW) {
+            const uint8_t* rows = m.rows[static_cast<unsigned char>(*p) % 128];
+            for (int y = 0; y < kCellH; ++y) {
+                uint16_t* row = cell + y * 320;
+                for (unsigned bits = rows[y]; bits != 0; bits &= bits - 1)
+                    row[__builtin_ctz(bits)] = 0xFFFF;
+            }
+        }
+    }
+}
+
+// Draws one frame of each side over the same background and compares the screens
+// pixel for pixel; a benchmark of sides that draw different pictures measures nothing.
+void checkSidesAgree() {
+    constexpr uint16_t kBackground = 0x2104;
+    uint16_t* ours = screenSurface().backPixels;
+    std::fill_n(ours, 320 * 240, kBackground);
+    drawTextFrame();
+    MaskSide& m = mask();
+    std::fill_n(&m.target[0][0], 320 * 240, kBackground);
+    maskLoopFrame();
+    SdlSide& side = sdl();
+    auto sdlScreen = [&side](void (*frame)()) {
+        SDL_FillRect(side.target, nullptr, kBackground);
+        frame();
+        std::vector<uint16_t> pixels(320 * 240);
+        for (int y = 0; y < 240; ++y)
+            std::memcpy(&pixels[y * 320],
+                        static_cast<uint8_t*>(side.target->pixels) + y * side.target->pitch, 640);
+        return pixels;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint16_t> pixels;
+    } rivals[] = {
+        {"mask loop", std::vector<uint16_t>(&m.target[0][0], &m.target[0][0] + 320 * 240)},
+        {"SDL RLE glyphs", sdlScreen(sdlRleFrame)},
+        {"SDL font sheet", sdlScreen(sdlSheetFrame)}};
+    for (const auto& rival : rivals)
+        if (!std::equal(rival.pixels.begin(), rival.pixels.end(), ours)) {
+            std::fprintf(stderr, "DRAWTEXT and the %s draw different pixels\n", rival.name);
+            std::exit(1);
+        }
+}
+
 __attribute__((noinline)) void fillFrame() {
     FILLRECT(0, 0, 319, 239, 0x203040);
 }
@@ -187,6 +260,16 @@ void BM_DrawText1100GlyphsBlended(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kGlyphsPerFrame);
 }
 BENCHMARK(BM_DrawText1100GlyphsBlended)->Unit(benchmark::kMicrosecond);
+
+void BM_MaskLoop1100Glyphs(benchmark::State& state) {
+    mask();
+    for (auto _ : state) {
+        maskLoopFrame();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGlyphsPerFrame);
+}
+BENCHMARK(BM_MaskLoop1100Glyphs)->Unit(benchmark::kMicrosecond);
 
 void BM_SdlRleGlyphSurfaces1100Glyphs(benchmark::State& state) {
     sdl();
@@ -246,13 +329,14 @@ BENCHMARK(BM_FillBaselineLoop)->Unit(benchmark::kMicrosecond);
 }  // namespace korvane
 
 int main(int argc, char** argv) {
+    korvane::startDisplay();
+    korvane::checkSidesAgree();
     // bench_graphics2d --frames N: N rounds of one frame of each side, for callgrind.
     if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
         const int frames = std::atoi(argv[2]);
-        korvane::startDisplay();
-        korvane::sdl();
         for (int i = 0; i < frames; ++i) {
             korvane::drawTextFrame();
+            korvane::maskLoopFrame();
             korvane::sdlRleFrame();
             korvane::sdlSheetFrame();
         }

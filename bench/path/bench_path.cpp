@@ -10,22 +10,27 @@
 //   GRIDPATH/side            the whole command: cost grid, pool, search, solution rows
 //   BoostAstar/side          astar_search alone on a prepared graph and property maps
 //   BoostAstarWithGraph/side building the graph and the maps, then astar_search
+//   HeapAstar/side           A* written by hand: a binary heap over the grid itself
 //
+// Before anything is timed, every side searches each grid and must find a path of
+// the same, least cost.
 // Counters: rows (cells on the path), cost (sum of the entered cells' costs).
 //
 // Benchmarks run interleaved and repeated by default (see main), so both sides
-// share the machine's state. "bench_path --calls SIDE N" makes N calls of GRIDPATH
-// and of astar_search in turn without the benchmark library, for instruction
-// counts under callgrind (--toggle-collect='*gridpathCall*' or '*boostCall*'); the
+// share the machine's state. "bench_path --calls SIDE N" makes N calls of GRIDPATH,
+// of astar_search and of the heap A* in turn without the benchmark library, for instruction
+// counts under callgrind (--toggle-collect='*gridpathCall*', '*boostCall*' or '*heapCall*'); the
 // first call of each is the cold one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/graph/astar_search.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -182,6 +187,84 @@ std::vector<int32_t> boostSearch(const Graph& graph, BoostMaps& maps, int32_t si
     return {};
 }
 
+// A* written by hand over the grid: a binary heap of (estimate, cell) with stale
+// entries skipped when popped, the same neighbour order and heuristic.
+class HeapAstar {
+  public:
+    std::vector<int32_t> search(const Grid& grid) {
+        const int32_t side = grid.side;
+        const size_t n = static_cast<size_t>(side) * side;
+        const int32_t goal = static_cast<int32_t>(n - 1);
+        cost_.assign(n, std::numeric_limits<double>::infinity());
+        from_.assign(n, -1);
+        closed_.assign(n, 0);
+        heap_.clear();
+        const auto estimate = [side](int32_t cell) {
+            return static_cast<double>((side - 1 - cell % side) + (side - 1 - cell / side));
+        };
+        cost_[0] = 0;
+        push({estimate(0), 0});
+        while (!heap_.empty()) {
+            const int32_t cell = pop().cell;
+            if (closed_[cell]) continue;
+            if (cell == goal) break;
+            closed_[cell] = 1;
+            const int32_t x = cell % side, y = cell / side;
+            const int32_t next[4] = {y > 0 ? cell - side : -1, x < side - 1 ? cell + 1 : -1,
+                                     x > 0 ? cell - 1 : -1, y < side - 1 ? cell + side : -1};
+            for (int32_t to : next) {
+                if (to < 0 || closed_[to] || grid.enter[to] < 0) continue;
+                const double reached = cost_[cell] + grid.enter[to];
+                if (reached >= cost_[to]) continue;
+                cost_[to] = reached;
+                from_[to] = cell;
+                push({reached + estimate(to), to});
+            }
+        }
+        std::vector<int32_t> cells;
+        if (goal != 0 && from_[goal] < 0) return cells;  // no path
+        for (int32_t cell = goal; cell >= 0; cell = from_[cell]) cells.push_back(cell);
+        std::reverse(cells.begin(), cells.end());
+        return cells;
+    }
+
+  private:
+    struct Entry {
+        double estimate;
+        int32_t cell;
+    };
+    void push(Entry e) {
+        size_t at = heap_.size();
+        heap_.push_back(e);
+        while (at > 0 && heap_[(at - 1) / 2].estimate > e.estimate) {
+            heap_[at] = heap_[(at - 1) / 2];
+            at = (at - 1) / 2;
+        }
+        heap_[at] = e;
+    }
+    Entry pop() {
+        const Entry top = heap_.front();
+        const Entry last = heap_.back();
+        heap_.pop_back();
+        const size_t n = heap_.size();
+        size_t at = 0;
+        for (;;) {
+            size_t child = 2 * at + 1;
+            if (child >= n) break;
+            if (child + 1 < n && heap_[child + 1].estimate < heap_[child].estimate) ++child;
+            if (heap_[child].estimate >= last.estimate) break;
+            heap_[at] = heap_[child];
+            at = child;
+        }
+        if (n > 0) heap_[at] = last;
+        return top;
+    }
+    std::vector<double> cost_;
+    std::vector<int32_t> from_;
+    std::vector<uint8_t> closed_;
+    std::vector<Entry> heap_;
+};
+
 void BM_GRIDPATH(benchmark::State& state) {
     const Grid& grid = gridOf(static_cast<int32_t>(state.range(0)));
     const int32_t side = grid.side;
@@ -227,6 +310,18 @@ void BM_BoostAstarWithGraph(benchmark::State& state) {
     state.counters["cost"] = pathCost(grid, cells);
 }
 
+void BM_HeapAstar(benchmark::State& state) {
+    const Grid& grid = gridOf(static_cast<int32_t>(state.range(0)));
+    HeapAstar astar;
+    std::vector<int32_t> cells;
+    for (auto _ : state) {
+        cells = astar.search(grid);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.counters["rows"] = static_cast<double>(cells.size());
+    state.counters["cost"] = pathCost(grid, cells);
+}
+
 // One call of each side, for the instruction counts of --calls.
 struct Prepared {
     const Grid& grid;
@@ -234,6 +329,7 @@ struct Prepared {
     korvane::NumberArray solution;
     Graph graph;
     BoostMaps maps;
+    HeapAstar heap;
     explicit Prepared(const Grid& g) : grid(g), graph(makeGraph(g)), maps(g.values.size()) {
         pathtest::fillMap(map, g.side, g.side, g.values);
     }
@@ -247,7 +343,52 @@ __attribute__((noinline)) size_t boostCall(Prepared& p) {
     return boostSearch(p.graph, p.maps, p.grid.side).size();
 }
 
+__attribute__((noinline)) size_t heapCall(Prepared& p) {
+    return p.heap.search(p.grid).size();
+}
+
+// The cells of GRIDPATH's solution.
+std::vector<int32_t> solutionCells(const Prepared& p, double rows) {
+    std::vector<int32_t> cells;
+    for (int32_t i = 0; i < static_cast<int32_t>(rows); ++i)
+        cells.push_back(static_cast<int32_t>(p.solution.element(i, 0) +
+                                             p.grid.side * p.solution.element(i, 1)));
+    return cells;
+}
+
+// Whether a path goes from the first cell to the last in single steps over passable cells.
+bool walkable(const Grid& grid, const std::vector<int32_t>& cells) {
+    const int32_t side = grid.side;
+    if (cells.empty() || cells.front() != 0 || cells.back() != side * side - 1) return false;
+    for (size_t i = 1; i < cells.size(); ++i) {
+        const int32_t a = cells[i - 1], b = cells[i];
+        const int32_t step = std::abs(a % side - b % side) + std::abs(a / side - b / side);
+        if (step != 1 || grid.enter[b] < 0) return false;
+    }
+    return true;
+}
+
+// Every side finds a path of the least cost on each grid the benchmarks use (paths of
+// equal cost may differ where costs tie); a comparison of different results measures
+// nothing, so the program stops if they disagree.
+void checkSidesAgree() {
+    for (int32_t side : {256, 1024}) {
+        Prepared p(gridOf(side));
+        const std::vector<int32_t> ours = solutionCells(p, gridpathCall(p));
+        const std::vector<int32_t> boost = boostSearch(p.graph, p.maps, side);
+        const std::vector<int32_t> heap = p.heap.search(p.grid);
+        const double cost = pathCost(p.grid, ours);
+        for (const std::vector<int32_t>* path : {&ours, &boost, &heap})
+            if (!walkable(p.grid, *path) ||
+                std::abs(pathCost(p.grid, *path) - cost) > 1e-9 * cost) {
+                std::fprintf(stderr, "the searches disagree on the %d x %d grid\n", side, side);
+                std::exit(1);
+            }
+    }
+}
+
 BENCHMARK(BM_GRIDPATH)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapAstar)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostAstar)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostAstarWithGraph)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
@@ -257,6 +398,7 @@ BENCHMARK(BM_BoostAstarWithGraph)->Arg(256)->Arg(1024)->Unit(benchmark::kMillise
 void korvane::applicationMain() {}
 
 int main(int argc, char** argv) {
+    checkSidesAgree();
     // bench_path --calls SIDE N: N rounds of one GRIDPATH call and one Boost search.
     if (argc == 4 && std::strcmp(argv[1], "--calls") == 0) {
         Prepared p(gridOf(std::atoi(argv[2])));
@@ -271,8 +413,12 @@ int main(int argc, char** argv) {
             const Clock::time_point t1 = Clock::now();
             const size_t boostRows = boostCall(p);
             const Clock::time_point t2 = Clock::now();
-            std::printf("call %d: GRIDPATH %g rows %.1f ms, Boost %zu rows %.1f ms\n", i, rows,
-                        ms(t1 - t0), boostRows, ms(t2 - t1));
+            const size_t heapRows = heapCall(p);
+            const Clock::time_point t3 = Clock::now();
+            std::printf(
+                "call %d: GRIDPATH %g rows %.1f ms, Boost %zu rows %.1f ms, heap A* %zu "
+                "rows %.1f ms\n",
+                i, rows, ms(t1 - t0), boostRows, ms(t2 - t1), heapRows, ms(t3 - t2));
         }
         return 0;
     }

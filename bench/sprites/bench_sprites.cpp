@@ -6,14 +6,21 @@
 //   BLITSPRITESIZED (64 x 64 to 128 x 96) SDL_SoftStretch
 //   SPRITESOVERLAP (64 x 64, half over)  no rival: the figure alone
 // Each pair alternates batches of the two sides inside one benchmark run, so both
-// are warm and see the same machine; "ratio" is our time over the rival's.
+// are warm and see the same machine; "ratio" is our time over the rival's. Before
+// anything is timed, the keyed blit and the stretch are drawn by both sides over the
+// same background and compared pixel for pixel (the program stops if they differ);
+// "--calls N" runs N calls of each side for callgrind (see main).
 #include <SDL/SDL.h>
 #include <SDL/SDL_rotozoom.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "bench/input/headless_runtime.h"
 #include "runtime/core/runtime_state.h"
@@ -154,14 +161,60 @@ void interleaved(benchmark::State& state, Ours ours, Theirs theirs) {
     state.counters["ratio"] = oursNs / theirsNs;
 }
 
-void BM_BlitSpriteKeyed32_vs_SdlBlitRle(benchmark::State& state) {
+// One call of each side at the i-th position (noinline: callgrind collects inside them).
+__attribute__((noinline)) void oursKeyed(int i) {
+    BLITSPRITE(kKeyedSlot, px(i, 32), py(i, 32));
+}
+__attribute__((noinline)) void sdlKeyed(int i) {
     Rivals& r = setUp();
-    interleaved(
-        state, [](int i) { BLITSPRITE(kKeyedSlot, px(i, 32), py(i, 32)); },
-        [&r](int i) {
-            SDL_Rect to{static_cast<Sint16>(px(i, 32)), static_cast<Sint16>(py(i, 32)), 0, 0};
-            SDL_BlitSurface(r.keyed32x32, nullptr, r.target, &to);
-        });
+    SDL_Rect to{static_cast<Sint16>(px(i, 32)), static_cast<Sint16>(py(i, 32)), 0, 0};
+    SDL_BlitSurface(r.keyed32x32, nullptr, r.target, &to);
+}
+__attribute__((noinline)) void oursSized(int i) {
+    BLITSPRITESIZED(kOpaqueSlot, px(i, 128), py(i, 96), 128, 96);
+}
+__attribute__((noinline)) void sdlSized(int i) {
+    Rivals& r = setUp();
+    SDL_Rect to{static_cast<Sint16>(px(i, 128)), static_cast<Sint16>(py(i, 96)), 128, 96};
+    SDL_SoftStretch(r.opaque64, nullptr, r.target, &to);
+}
+
+// The screen after one call of a side at position i over a plain background.
+std::vector<uint16_t> screenAfter(void (*side)(int), bool ours, int i) {
+    Rivals& r = setUp();
+    constexpr uint16_t kBackground = 0x39E7;
+    uint16_t* back = screenSurface().backPixels;
+    std::fill_n(back, 320 * 240, kBackground);
+    SDL_FillRect(r.target, nullptr, kBackground);
+    side(i);
+    if (ours) return std::vector<uint16_t>(back, back + 320 * 240);
+    std::vector<uint16_t> pixels(320 * 240);
+    for (int y = 0; y < 240; ++y)
+        std::memcpy(&pixels[y * 320], static_cast<uint8_t*>(r.target->pixels) + y * r.target->pitch,
+                    640);
+    return pixels;
+}
+
+// The keyed blit and the stretch draw the same pixels as their rivals at a few
+// positions, or the program stops: a comparison of different pictures measures nothing.
+void checkSidesAgree() {
+    const struct {
+        const char* name;
+        void (*ours)(int);
+        void (*theirs)(int);
+    } pairs[] = {{"BLITSPRITE", oursKeyed, sdlKeyed}, {"BLITSPRITESIZED", oursSized, sdlSized}};
+    for (const auto& pair : pairs)
+        for (int i : {0, 1, 7, 33})
+            if (screenAfter(pair.ours, true, i) != screenAfter(pair.theirs, false, i)) {
+                std::fprintf(stderr, "%s and its rival draw different pixels at position %d\n",
+                             pair.name, i);
+                std::exit(1);
+            }
+}
+
+void BM_BlitSpriteKeyed32_vs_SdlBlitRle(benchmark::State& state) {
+    setUp();
+    interleaved(state, oursKeyed, sdlKeyed);
 }
 BENCHMARK(BM_BlitSpriteKeyed32_vs_SdlBlitRle);
 
@@ -180,13 +233,8 @@ void BM_BlitSpriteRotZoom64_vs_SdlGfxRotozoom(benchmark::State& state) {
 BENCHMARK(BM_BlitSpriteRotZoom64_vs_SdlGfxRotozoom);
 
 void BM_BlitSpriteSized64To128x96_vs_SdlSoftStretch(benchmark::State& state) {
-    Rivals& r = setUp();
-    interleaved(
-        state, [](int i) { BLITSPRITESIZED(kOpaqueSlot, px(i, 128), py(i, 96), 128, 96); },
-        [&r](int i) {
-            SDL_Rect to{static_cast<Sint16>(px(i, 128)), static_cast<Sint16>(py(i, 96)), 128, 96};
-            SDL_SoftStretch(r.opaque64, nullptr, r.target, &to);
-        });
+    setUp();
+    interleaved(state, oursSized, sdlSized);
 }
 BENCHMARK(BM_BlitSpriteSized64To128x96_vs_SdlSoftStretch);
 
@@ -219,6 +267,22 @@ BENCHMARK(BM_SpritesOverlap64HalfHit);
 }  // namespace korvane
 
 int main(int argc, char** argv) {
+    korvane::setUp();
+    korvane::checkSidesAgree();
+    // bench_sprites --calls N: N rounds of one call of each side of the keyed blit and the
+    // stretch, for instruction counts under callgrind (--toggle-collect='*oursKeyed*',
+    // '*sdlKeyed*', '*oursSized*' or '*sdlSized*').
+    if (argc == 3 && std::strcmp(argv[1], "--calls") == 0) {
+        const int calls = std::atoi(argv[2]);
+        for (int i = 0; i < calls; ++i) {
+            korvane::oursKeyed(i);
+            korvane::sdlKeyed(i);
+            korvane::oursSized(i);
+            korvane::sdlSized(i);
+        }
+        std::printf("%d calls of each side\n", calls);
+        korvane::bench::leave(0);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -42,6 +42,13 @@ inline volatile uint32_t* blitterWindow = nullptr;
 // Writes the run register (the backend's own: a store, or the emulated engine).
 void startBlitter(uint32_t value);
 
+// The mapped blitter window itself (null before mapping), for code that writes a run
+// of programs: registers are plain stores into it, the run register still goes
+// through startBlitter.
+inline volatile uint32_t* blitterRegisters() {
+    return detail::blitterWindow;
+}
+
 // 32-bit blitter registers by byte offset (multiple of 4, below 0x100). Accesses
 // before the window is mapped read 0 and write nothing.
 inline uint32_t readBlitterRegister(uint32_t offset) {

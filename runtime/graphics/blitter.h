@@ -54,6 +54,34 @@ inline void blitCopyWith(const DisplayHardware& hardware, uint32_t operation,
 inline void blitCopyAt(uint32_t operation, uint32_t dst, uint32_t src, int32_t sourceRowBytes,
                        uint32_t size, uint32_t frontPhysical);
 
+// The source registers of a copy from physical address src: the word address and the
+// control value with the half-word of the first pixel.
+constexpr uint32_t copySourceWord(uint32_t src) {
+    return src & ~3u;
+}
+constexpr uint32_t copySourceControl(uint32_t src) {
+    return 0x1A0u | (src & 2u) << 3;
+}
+
+// A run of copy programs, each with its dummy blit, for callers that draw many images
+// in a row (the glyphs of a line of text): the register window is looked up and GL
+// drawing settled once, when the run is made. Nothing else may draw while it lives.
+class BlitterCopyRun {
+  public:
+    explicit BlitterCopyRun(uint32_t frontPhysical);
+    // Whether there is a blitter to program (a copy does nothing otherwise).
+    bool ready() const { return registers_ != nullptr; }
+    // The copy program, given the source registers from copySourceWord and
+    // copySourceControl; the run must be ready.
+    inline void copy(uint32_t operation, uint32_t dst, uint32_t sourceWord, uint32_t sourceControl,
+                     int32_t sourceRowBytes, uint32_t size) const;
+
+  private:
+    inline void set(uint32_t offset, uint32_t value) const { registers_[offset >> 2] = value; }
+    volatile uint32_t* registers_;
+    uint32_t front_;
+};
+
 // Fills the back-buffer rectangle (x, y, w, h) with an RGB 5:6:5 colour.
 void blitFill(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour);
 
@@ -101,40 +129,62 @@ inline void start() {
     run();
 }
 
+// Waits for the previous operation and starts the programmed one, through the window
+// of a run of programs.
+inline void runIn(volatile uint32_t* window) {
+    while ((window[blitter_reg::kRun >> 2] & 1) != 0) {
+        __asm__ __volatile__("nop\n\tnop\n\tnop\n\tnop");
+    }
+    seam::startBlitter(1);
+}
+
 // The dummy blit, on the front buffer at physical address front. It follows a program
 // that has settled GL drawing and leaves the back buffer alone, so it only runs.
-inline void dummyProgram(uint32_t front) {
+inline void dummyProgram(volatile uint32_t* window, uint32_t front) {
     using namespace blitter_reg;
-    write(kSrcAddress, front);
-    write(kDstControl, 0x60);
-    write(kDstAddress, front);
-    write(kSrcControl, 0x100);
-    write(kPatControl, 0);
-    write(kSize, 0x00010008);
-    write(kOperation, 0x3AA);
-    run();
+    window[kSrcAddress >> 2] = front;
+    window[kDstControl >> 2] = 0x60;
+    window[kDstAddress >> 2] = front;
+    window[kSrcControl >> 2] = 0x100;
+    window[kPatControl >> 2] = 0;
+    window[kSize >> 2] = 0x00010008;
+    window[kOperation >> 2] = 0x3AA;
+    runIn(window);
 }
 
 }  // namespace blitter_detail
 
-inline void blitCopyAt(uint32_t operation, uint32_t dst, uint32_t src, int32_t sourceRowBytes,
-                       uint32_t size, uint32_t frontPhysical) {
+inline BlitterCopyRun::BlitterCopyRun(uint32_t frontPhysical)
+    : registers_(seam::blitterRegisters()), front_(frontPhysical) {
+    settleGlDrawing();
+}
+
+inline void BlitterCopyRun::copy(uint32_t operation, uint32_t dst, uint32_t sourceWord,
+                                 uint32_t sourceControl, int32_t sourceRowBytes,
+                                 uint32_t size) const {
     using namespace blitter_reg;
-    using blitter_detail::write;
-    write(kDstAddress, dst & ~3u);
+    set(kDstAddress, dst & ~3u);
     // The half-word of the first pixel follows from its address. The frame buffers
     // start on a word, so for the destination that is an odd column; with an odd
     // image width, odd source rows start in the upper half-word even at column 0.
-    write(kDstControl, 0x20u | (dst & 2u) << 3);
-    write(kDstStride, kSurfaceRowBytes);
-    write(kSrcAddress, src & ~3u);
-    write(kSrcStride, static_cast<uint32_t>(sourceRowBytes));
-    write(kPatControl, 0);
-    write(kSrcControl, 0x1A0u | (src & 2u) << 3);
-    write(kOperation, operation);
-    write(kSize, size);
-    blitter_detail::start();
-    blitter_detail::dummyProgram(frontPhysical);
+    set(kDstControl, 0x20u | (dst & 2u) << 3);
+    set(kDstStride, kSurfaceRowBytes);
+    set(kSrcAddress, sourceWord);
+    set(kSrcStride, static_cast<uint32_t>(sourceRowBytes));
+    set(kPatControl, 0);
+    set(kSrcControl, sourceControl);
+    set(kOperation, operation);
+    set(kSize, size);
+    blitter_detail::runIn(registers_);
+    blitter_detail::dummyProgram(registers_, front_);
+}
+
+inline void blitCopyAt(uint32_t operation, uint32_t dst, uint32_t src, int32_t sourceRowBytes,
+                       uint32_t size, uint32_t frontPhysical) {
+    const BlitterCopyRun copies(frontPhysical);
+    if (copies.ready())
+        copies.copy(operation, dst, copySourceWord(src), copySourceControl(src), sourceRowBytes,
+                    size);
 }
 
 inline void blitCopyWith(const DisplayHardware& hardware, uint32_t operation,
@@ -148,7 +198,8 @@ inline void blitCopyWith(const DisplayHardware& hardware, uint32_t operation,
 }
 
 inline void blitDummy() {
-    blitter_detail::dummyProgram(displayHardware().frontPhysical);
+    if (volatile uint32_t* window = seam::blitterRegisters())
+        blitter_detail::dummyProgram(window, displayHardware().frontPhysical);
 }
 
 inline void blitCopy(uint32_t sourcePhysical, int32_t sourceRowBytes, int32_t sx, int32_t sy,

@@ -30,6 +30,8 @@ GlyphInk findInk(const PixelImage& glyph) {
     if (right < 0) return ink;  // wholly transparent
     ink.rowBytes = 2 * glyph.width;
     ink.source = upperToPhysical(glyph.pixels + static_cast<size_t>(top) * glyph.width + left);
+    ink.sourceWord = copySourceWord(ink.source);
+    ink.sourceControl = copySourceControl(ink.source);
     ink.operation = glyph.keyed ? keyedCopyOperation(glyph.keyColour) : kCopyOperation;
     ink.size =
         static_cast<uint32_t>(bottom - top + 1) << 16 | static_cast<uint32_t>(right - left + 1);

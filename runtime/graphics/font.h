@@ -13,7 +13,9 @@ namespace korvane {
 // draws the same picture as copying the whole cell; the rows and columns around
 // a glyph's shape are transparent and cost the copy nothing but time.
 struct GlyphInk {
-    uint32_t source = 0;       // physical address of the box's top-left pixel
+    uint32_t source = 0;      // physical address of the box's top-left pixel
+    uint32_t sourceWord = 0;  // the copy's source registers for the whole box
+    uint32_t sourceControl = 0;
     int32_t rowBytes = 0;      // the glyph's row length in bytes
     uint32_t operation = 0;    // the blitter operation: plain copy, or keyed with the glyph's key
     uint32_t size = 0;         // the box as the blitter's size register: height << 16 | width

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/image.h"
@@ -83,12 +84,20 @@ void stretchImage(const PixelImage& image, int32_t x0, int32_t y0, int32_t x1, i
         });
         return;
     }
+    const bool keyed = image.keyed != 0;
+    int64_t lastRow = -1;
     for (int64_t r = r0; r < r1; ++r) {
         const int64_t row = sourceRow(r);
+        uint16_t* dst = target(r);
+        if (row == lastRow && !keyed) {
+            // The same source row again: an opaque copy equals the row just written.
+            std::memcpy(dst, dst - kSurfaceWidth, static_cast<size_t>(n) * 2);
+            continue;
+        }
+        lastRow = row;
         // A keyed image skips its key colour on every row: a row flag tells only where
         // transparent pixels were, and opaque black in a file image equals its key too.
-        copyRow(target(r), image.pixels + row * image.width, columns.data(), n, image.keyed != 0,
-                key);
+        copyRow(dst, image.pixels + row * image.width, columns.data(), n, keyed, key);
     }
 }
 

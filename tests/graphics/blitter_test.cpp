@@ -343,6 +343,76 @@ TEST_P(BlitterModelTest, CopiesReachTheLastPixelOfMemory) {
     }
 }
 
+// A program run again finds its earlier form: the copy must still read the source and
+// destination as they are now, and a program that differs from a recorded one in a
+// single register must not be taken for it.
+TEST_P(BlitterModelTest, RepeatedProgramsCopyMemoryAsItIsNow) {
+    constexpr uint32_t kBlockBytes = 16384;
+    auto* block = static_cast<uint16_t*>(UpperMalloc(kBlockBytes));
+    ASSERT_NE(block, nullptr);
+    const uint32_t base = upperToPhysical(block);
+    const uint16_t key = 0xF81F;
+    std::mt19937 random(77);
+    const auto scramble = [&] {
+        for (uint32_t i = 0; i < kBlockBytes / 2; ++i)
+            block[i] = random() % 3 == 0 ? key : static_cast<uint16_t>(random());
+    };
+    const auto runAgainstModel = [&](const CopyRegisters& r) {
+        scramble();
+        std::vector<uint16_t> want(block, block + kBlockBytes / 2);
+        modelCopy(want, base, r);
+        runCopy(r);
+        ASSERT_EQ(std::vector<uint16_t>(block, block + kBlockBytes / 2), want);
+    };
+    // Short and long rows, keyed and plain, either half-word at either end.
+    const CopyRegisters programs[] = {
+        {base + 8192, 0x20, 640, base, 0x1A0, 12, 6, 8, 0xFCCu | uint32_t{key} << 16},
+        {base + 8192, 0x30, 640, base + 4, 0x1B0, 10, 5, 6, 0xFCCu | uint32_t{key} << 16},
+        {base + 8192, 0x20, 640, base, 0x1A0, 64, 32, 5, 0xFCCu | uint32_t{key} << 16},
+        {base + 8192, 0x30, 96, base + 8, 0x1B0, 64, 13, 4, 0x7CC},
+        {base + 8192, 0x20, 640, base, 0x1A0, 14, 7, 3, 0x7CC},
+    };
+    for (const CopyRegisters& program : programs) {
+        SCOPED_TRACE(::testing::Message()
+                     << program.w << "x" << program.h << " op " << std::hex << program.op);
+        runAgainstModel(program);
+        runAgainstModel(program);  // the same registers, other pixels
+        CopyRegisters other = program;
+        other.dst = program.src + 4;  // the recorded program moved onto its own source
+        runAgainstModel(other);
+        runAgainstModel(program);
+        // One register changed at a time: each is a program of its own.
+        other = program;
+        other.dstControl ^= 0x10;
+        runAgainstModel(other);
+        other = program;
+        other.srcControl ^= 0x10;
+        runAgainstModel(other);
+        other = program;
+        other.dstStride += 4;
+        runAgainstModel(other);
+        other = program;
+        other.srcStride -= 2;
+        runAgainstModel(other);
+        other = program;
+        other.op ^= 0x800;  // keyed <-> plain
+        runAgainstModel(other);
+        other = program;
+        other.op ^= 0x0001u << 16;  // another key
+        runAgainstModel(other);
+        other = program;
+        other.h -= 1;
+        runAgainstModel(other);
+        other = program;
+        other.dst = program.src;  // onto its own source: the general path
+        other.src = program.src + 4;
+        runAgainstModel(other);
+
+        runAgainstModel(program);
+    }
+    UpperFree(block);
+}
+
 // With and without the processor's 256-bit vectors.
 INSTANTIATE_TEST_SUITE_P(VectorWidths, BlitterModelTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {

@@ -327,6 +327,53 @@ TEST_F(SpriteTest, SizedDrawingFillsTheRectangleUnmirrored) {
     EXPECT_EQ(count(kBackground), kSurfaceWidth * kSurfaceHeight);
 }
 
+// Stretched drawing pixel for pixel against the rule itself: destination column c of a
+// W-wide rectangle shows source column (c x width x (65536 / W)) >> 16, rows alike;
+// keyed pictures skip their key. Rectangles that grow, shrink and repeat rows, of odd
+// sizes, cut by every edge of the screen and of a viewport.
+TEST_F(SpriteTest, StretchedDrawingFollowsTheSamplingRule) {
+    const Painter keyedPaint = [](int x, int y) {
+        return (x + 2 * y) % 5 == 0 ? kMagenta : positionRgb(x, y);
+    };
+    loadSprite(0, 13, 9);
+    loadSprite(1, 13, 9, keyedPaint);
+    ASSERT_TRUE(engine()->sprites[1].keyed);
+    struct Rect {
+        int x, y, w, h;
+    };
+    const Rect rects[] = {{40, 30, 128, 96},  {41, 31, 27, 19},   {100, 50, 7, 5}, {-9, -7, 40, 33},
+                          {300, 220, 37, 41}, {-20, 200, 361, 3}, {5, -30, 3, 300}};
+    const Rect viewports[] = {{0, 0, 0, 0}, {17, 13, 101, 77}};
+    for (const Rect& v : viewports)
+        for (int slot : {0, 1})
+            for (const Rect& r : rects) {
+                SCOPED_TRACE(::testing::Message()
+                             << "slot " << slot << ", viewport " << v.x << "," << v.y << ", " << r.w
+                             << " x " << r.h << " at " << r.x << "," << r.y);
+                SETCLIPAREA(v.x, v.y, v.w, v.h);
+                const ScreenSurface& s = screenSurface();
+                // A background that differs from row to row: where a keyed picture lets
+                // it through, no row is a copy of the one above.
+                for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i)
+                    s.backPixels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+                std::vector<uint16_t> want = backBuffer();
+                const PixelImage& image = engine()->sprites[slot];
+                for (int row = 0; row < r.h; ++row)
+                    for (int col = 0; col < r.w; ++col) {
+                        const int vx = r.x + col, vy = r.y + row;
+                        if (vx < 0 || vy < 0 || vx >= s.clipWidth || vy >= s.clipHeight) continue;
+                        const int64_t sx = (int64_t{col} * image.width * (65536 / r.w)) >> 16;
+                        const int64_t sy = (int64_t{row} * image.height * (65536 / r.h)) >> 16;
+                        const uint16_t value = image.pixels[sy * image.width + sx];
+                        if (image.keyed && value == image.keyColour) continue;
+                        want[(vy + s.clipY) * kSurfaceWidth + vx + s.clipX] = value;
+                    }
+                BLITSPRITESIZED(slot, r.x, r.y, r.w, r.h);
+                ASSERT_EQ(backBuffer(), want);
+            }
+    SETCLIPAREA(0, 0, 0, 0);
+}
+
 TEST_F(SpriteTest, ScaledDrawingGrowsAboutTheCentre) {
     loadSprite(0, 10, 10);
     fillBack(kBackground);
