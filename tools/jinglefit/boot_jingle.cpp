@@ -70,7 +70,7 @@ bool fitForBoot(const SoundSource& source, const FitOptions& options, BootJingle
 
     float peak = 0;
     for (float v : played) peak = std::max(peak, std::fabs(v));
-    constexpr float kQuietest = 0.5f / 32767.0f;  // under half a step of 16 bits: silence
+    constexpr float kQuietest = 0.5f / 32768.0f;  // under half a step of 16 bits: silence
     if (!(peak >= kQuietest)) {
         error = out.cut ? "its first " + secondsText(kMostHeardSeconds) +
                               " are silent; --start picks a later part"
@@ -82,11 +82,13 @@ bool fitForBoot(const SoundSource& source, const FitOptions& options, BootJingle
         gain = static_cast<float>(std::pow(10.0, kNormalisedPeakDb / 20.0) / peak);
         out.gainDb = 20.0 * std::log10(gain);
     }
+    // The sound file library reads 16-bit samples as s / 32768: the same scale back
+    // keeps a 16-bit source at the play rate exactly as it was.
     out.heard.resize(played.size());
     for (size_t i = 0; i < played.size(); ++i) {
-        const float v = std::round(played[i] * gain * 32767.0f);
-        if (std::fabs(v) > 32767.0f) ++out.clipped;
-        out.heard[i] = static_cast<std::int16_t>(std::clamp(v, -32767.0f, 32767.0f));
+        const float v = std::round(played[i] * gain * 32768.0f);
+        if (v > 32768.0f || v < -32768.0f) ++out.clipped;
+        out.heard[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
     }
     return true;
 }
