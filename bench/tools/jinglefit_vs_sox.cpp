@@ -44,6 +44,7 @@ Timing run(const std::vector<std::string>& command, const std::string& errPath =
     std::vector<char*> argv;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::fflush(nullptr);  // the child must not write out this process's buffered output
     const double start = now();
     const pid_t pid = ::fork();
     if (pid == 0) {

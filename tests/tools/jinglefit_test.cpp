@@ -252,7 +252,7 @@ int peak(const std::vector<int>& v, size_t from, size_t to) {
     return p;
 }
 
-TEST_F(Jinglefit, MakeTurnsWavFlacAndOggAtAnyRateIntoTheSameSoundTheConsolePlays) {
+TEST_F(Jinglefit, MakeTurnsWavFlacOggAndMp3AtAnyRateIntoTheSameSoundTheConsolePlays) {
     const struct {
         int format;
         const char* suffix;

@@ -3,7 +3,9 @@
 // sound as the loader plays, followed by the tail it never plays, as silence.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,28 +25,30 @@ inline constexpr double kFadeSeconds = 0.2;
 // Normalising brings the highest peak to 1 dB under full scale.
 inline constexpr double kNormalisedPeakDb = -1.0;
 
-// How much of a source to read: the most that is heard, and a little beyond so the
-// resampler's filter sees real sound around the cut.
-inline constexpr double kSourceSecondsRead = kMostHeardSeconds + 0.05;
-
 struct FitOptions {
     bool normalise = false;
 };
 
+// The sound at the play rate, ready to be written as a boot-ready file.
 struct BootJingle {
-    std::vector<std::int16_t> heard;  // interleaved left, right at the play rate
-    bool cut = false;                 // the source was longer than the loader plays
-    double gainDb = 0;                // the normalisation's gain
-    long clipped = 0;                 // samples beyond full scale, held at full scale
+    std::vector<float> played;  // interleaved left, right, at most kMostHeardFrames
+    float gain = 1;             // applied as the samples are written
+    bool cut = false;           // the source was longer than the loader plays
+    double gainDb = 0;          // the normalisation's gain
+
+    // The canonical 44-byte header of the file.
+    std::array<std::uint8_t, boot::kHeaderBytes> header() const;
+    std::uint64_t fileBytes() const;
+    // Writes the header, the samples at 16 bits and the unheard tail as silence through
+    // write(data, size). Gives the samples that lay beyond full scale and were held there.
+    long writeFile(const std::function<void(const void*, size_t)>& write) const;
 };
 
-// Resamples the source to the play rate with a high-quality resampler, cuts it to the
-// most the loader plays (with a fade-out) and normalises it when asked. False, with a
-// sentence in error, when nothing of it would be heard.
-bool fitForBoot(const SoundSource& source, const FitOptions& options, BootJingle& out,
-                std::string& error);
-
-// The whole file: header, the heard frames, and the unheard tail as silence.
-std::vector<std::uint8_t> bootWavFile(const std::vector<std::int16_t>& heard);
+// Reads the rest of the source, resampled to the play rate by a high-quality resampler,
+// as much of it as the loader plays (a longer sound is cut, with a fade-out), normalised
+// when asked. False, with a sentence in error, when reading fails or nothing of it
+// would be heard.
+bool makeBootJingle(SoundReader& source, const FitOptions& options, BootJingle& out,
+                    std::string& error);
 
 }  // namespace jinglefit

@@ -72,20 +72,21 @@ bool endsWithWav(const std::string& name) {
 }
 
 // What was read and what had to change, for the terminal.
-void describe(const MakeRequest& request, const SoundSource& source, const BootJingle& jingle) {
-    std::string line = request.in + ": " + source.formatName + ", " +
-                       boot::groupedNumber(static_cast<std::uint64_t>(source.rate)) + " Hz, " +
-                       (source.channels == 1   ? std::string("mono")
-                        : source.channels == 2 ? std::string("stereo")
-                                               : std::to_string(source.channels) + " channels");
-    if (source.fileFrames > 0)
-        line += ", " + secondsText(static_cast<double>(source.fileFrames) / source.rate);
+void describe(const MakeRequest& request, const SoundReader& source, const BootJingle& jingle,
+              long clipped) {
+    std::string line = request.in + ": " + source.formatName() + ", " +
+                       boot::groupedNumber(static_cast<std::uint64_t>(source.rate())) + " Hz, " +
+                       (source.channels() == 1   ? std::string("mono")
+                        : source.channels() == 2 ? std::string("stereo")
+                                                 : std::to_string(source.channels()) + " channels");
+    if (source.fileFrames() > 0)
+        line += ", " + secondsText(static_cast<double>(source.fileFrames()) / source.rate());
     std::printf("%s\n", line.c_str());
-    if (source.rate != static_cast<int>(boot::kPlayRate))
+    if (source.rate() != static_cast<int>(boot::kPlayRate))
         std::printf("  resampled to %s Hz\n", boot::groupedNumber(boot::kPlayRate).c_str());
-    if (source.channels == 1) std::printf("  mono: the same sound on both sides\n");
-    if (source.channels > 2)
-        std::printf("  %d channels mixed evenly into both sides\n", source.channels);
+    if (source.channels() == 1) std::printf("  mono: the same sound on both sides\n");
+    if (source.channels() > 2)
+        std::printf("  %d channels mixed evenly into both sides\n", source.channels());
     if (jingle.cut) {
         std::printf("  too long: cut to %s with a %s fade-out (the console plays at most %s",
                     secondsText(kMostHeardSeconds).c_str(), secondsText(kFadeSeconds).c_str(),
@@ -95,33 +96,34 @@ void describe(const MakeRequest& request, const SoundSource& source, const BootJ
     if (request.fit.normalise)
         std::printf("  normalised: peak at %.0f dB of full scale (gain %+.1f dB)\n",
                     kNormalisedPeakDb, jingle.gainDb);
-    if (jingle.clipped > 0)
+    if (clipped > 0)
         std::printf(
             "  %ld samples were beyond full scale and are clipped (--normalise avoids it)\n",
-            jingle.clipped);
+            clipped);
 }
 
 int make(const MakeRequest& request) {
-    SoundSource source;
+    SoundReader source;
     std::string error;
-    if (!readSound(request.in, request.startSeconds, kSourceSecondsRead, source, error))
+    if (!source.open(request.in, error) || !source.skipTo(request.startSeconds, error))
         return fail(error);
     BootJingle jingle;
-    if (!fitForBoot(source, request.fit, jingle, error)) return fail(request.in + ": " + error);
-    const std::vector<std::uint8_t> file = bootWavFile(jingle.heard);
+    if (!makeBootJingle(source, request.fit, jingle, error)) return fail(request.in + ": " + error);
     // The file is judged by the loader's rules before it replaces anything.
-    const Verdict verdict = judge(request.out, file, file.size());
+    const auto header = jingle.header();
+    const Verdict verdict = judge(request.out, header, jingle.fileBytes());
     if (!verdict.ready)
         return fail("made a file the console would not play as meant:\n" + verdict.text);
 
     korvane::files::FileReplacement replacement(request.out.c_str());
     if (!replacement.open())
         return fail("cannot write " + request.out + ": " + std::strerror(errno));
-    replacement.write(file.data(), file.size());
+    const long clipped = jingle.writeFile(
+        [&replacement](const void* data, size_t size) { replacement.write(data, size); });
     if (!replacement.commit())
         return fail("writing " + request.out + " failed: " + std::strerror(errno) +
                     "; it is left as it was");
-    describe(request, source, jingle);
+    describe(request, source, jingle, clipped);
     std::printf("%s", verdict.text.c_str());
     if (!endsWithWav(request.out))
         std::printf("note: Wakejingle lists only files whose names end in .wav\n");
