@@ -1,6 +1,7 @@
 # make run     installs what is missing, builds the program, starts Wakejingle on the virtual console
 #              (make run EXAMPLE=pathfinder starts an example program instead)
 # make test    installs what is missing, builds everything, runs every test (plus a sanitizer build)
+# make boot    plays the virtual console's start-up sound as the console plays it at power-on
 # make sdcard  packs the program folder into a zip for the console's SD card
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -11,7 +12,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run test unit-asan bench screenshots sdcard format clean
+.PHONY: all deps configure program build run boot test unit-asan bench screenshots sdcard format clean
 
 all: build
 
@@ -36,6 +37,11 @@ ifdef EXAMPLE
 else
 	scripts/launch $(BUILD)/sd/wakejingle/Wakejingle.gpe
 endif
+
+# The virtual console's power-on: its boot loader plays the start-up sound partition.
+boot: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target gp2x-poweron
+	$(BUILD)/platform/vconsole/gp2x-poweron
 
 test: build unit-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600

@@ -1,9 +1,12 @@
 // Playing the selected file, the volume, and installing it as the start-up sound.
+#include <cstdio>
+
 #include "app/wakejingle.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/resources.h"
 #include "runtime/files/shell.h"
 #include "runtime/files/startup_partition.h"
+#include "runtime/program/spine.h"
 #include "runtime/sound/sound_commands.h"
 
 namespace wakejingle {
@@ -15,6 +18,17 @@ constexpr double kVolumeStep = 0.01;
 // The shell's status for a dd that ended with status 1, as the console's dd does
 // when the partition is too small for the file.
 constexpr double kTooLargeStatus = 256;
+// The console's own start-up sound, kept in the program's folder before the first
+// install replaces it, so that it can be installed back like any file.
+constexpr const char* kOriginalSound = "startup-original.wav";
+
+void keepOriginalStartupSound() {
+    const RString folder = korvane::programFolder();
+    const bool saved =
+        folder.length() > 0 && korvane::SAVESTARTUPSOUND(folder + "/" + kOriginalSound) >= 0;
+    if (!saved)
+        std::printf("%s: the start-up sound was not kept; installing anyway\n", kOriginalSound);
+}
 
 }  // namespace
 
@@ -71,6 +85,7 @@ void installSelected() {
         // as it is, with the status that failed copy would have given.
         s.shellStatus = kTooLargeStatus;
     } else {
+        keepOriginalStartupSound();
         RString command = installCommand(name, korvane::STARTUPPARTITION());
         korvane::RUNSHELL(command, 1, s.shellStatus);
     }

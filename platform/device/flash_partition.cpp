@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/seam/paths.h"
@@ -33,6 +34,27 @@ long startupSoundPartitionBytes() {
         return length;
     }();
     return bytes;
+}
+
+bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t maxBytes) {
+    bytes.clear();
+    const int fd = ::open(kStartupSoundPartition, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<std::uint8_t> content(maxBytes);
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < maxBytes) {
+        const ssize_t n = ::read(fd, content.data() + got, maxBytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    content.resize(got);
+    bytes.swap(content);
+    return true;
 }
 
 }  // namespace korvane::seam

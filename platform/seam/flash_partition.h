@@ -2,7 +2,10 @@
 // system's programs write as a block device, from offset 0.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvane::seam {
 
@@ -20,5 +23,11 @@ std::string startupSoundPartition();
 // (kStartupSoundPartitionBytes when the device cannot tell), on the virtual
 // console the emulated partition's.
 long startupSoundPartitionBytes();
+
+// Reads the partition from offset 0, at most maxBytes, as a reader of the device
+// gets it, without making the partition ready for a writer. On the virtual console a
+// partition never written is erased (every byte 0xFF), as the console's flash is.
+// False, with bytes empty, when the partition cannot be read.
+bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t maxBytes);
 
 }  // namespace korvane::seam

@@ -144,7 +144,7 @@ std::vector<std::string> problems(const Header& h, std::uint64_t fileBytes) {
     if (h.dataSize < kUnheardTailBytes)
         found.push_back("data " + groupedNumber(h.dataSize) + " bytes: under " +
                         groupedNumber(kUnheardTailBytes) + ", the console plays on past its end");
-    if (h.dataSize == kUnheardTailBytes)
+    else if (h.dataSize < kUnheardTailBytes + kFrameBytes)
         found.push_back("data " + groupedNumber(h.dataSize) +
                         " bytes: the console leaves the last " + groupedNumber(kUnheardTailBytes) +
                         " unheard, so nothing plays");
@@ -161,6 +161,14 @@ double heardSeconds(const Header& h, std::uint64_t fileBytes) {
     const std::uint64_t end = std::min<std::uint64_t>(played.offset + played.length, fileBytes);
     if (played.length == 0 || end <= played.offset) return 0;
     return static_cast<double>(end - played.offset) / kPlayBytesPerSecond;
+}
+
+PowerOn powerOn(std::span<const std::uint8_t> bytesRead) {
+    PowerOn result;
+    result.header = readHeader(bytesRead);
+    result.printed = refusal(result.header).value_or("");
+    result.played = playedBytes(result.header, std::min<std::size_t>(bytesRead.size(), kReadBytes));
+    return result;
 }
 
 bool holdsAcceptedSound(const Header& h) {

@@ -86,6 +86,16 @@ double heardSeconds(const Header& header, std::uint64_t fileBytes);
 // start-up sound worth keeping (its 44-byte header and dataSize bytes of data).
 bool holdsAcceptedSound(const Header& header);
 
+// What the loader does at power-on with the bytes it read of the partition (at most
+// kReadBytes; fewer when the partition is shorter): the header it laid over them, the
+// text it prints (empty when it plays) and the bytes it plays.
+struct PowerOn {
+    Header header;
+    std::string printed;
+    Played played;
+};
+PowerOn powerOn(std::span<const std::uint8_t> bytesRead);
+
 // A count with thousands separators: 245760 gives "245,760".
 std::string groupedNumber(std::uint64_t value);
 

@@ -40,6 +40,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -208,6 +209,9 @@ int pending(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
+// Held while a session's bytes go into the image, so a reader sees it before or after.
+std::mutex imageMutex;
+
 // Copies the session's bytes, those after the padding, into the image from offset 0.
 void storeSession(const std::string& image, const std::vector<unsigned char>& fifoBytes,
                   long padding) {
@@ -215,6 +219,7 @@ void storeSession(const std::string& image, const std::vector<unsigned char>& fi
     const unsigned char* data = fifoBytes.data() + padding;
     size_t size = fifoBytes.size() - static_cast<size_t>(padding);
     if (size > static_cast<size_t>(kPartitionBytes)) size = static_cast<size_t>(kPartitionBytes);
+    const std::lock_guard<std::mutex> lock(imageMutex);
     const int fd = openImage(image);
     if (fd < 0) return;
     if (!writeAll(fd, data, size, 0)) report("cannot write " + image);
@@ -327,6 +332,10 @@ void drain(std::string fifo, std::string image) {
     stateChanged.notify_all();
 }
 
+std::string imagePath() {
+    return hostPath(kStartupSoundPartition) + ".img";
+}
+
 }  // namespace
 
 long startupSoundPartitionBytes() {
@@ -340,7 +349,7 @@ std::string startupSoundPartition() {
         path = hostPath(kStartupSoundPartition);
         const std::string folder = path.substr(0, path.rfind('/'));
         ::mkdir(folder.c_str(), 0755);
-        const std::string image = path + ".img";
+        const std::string image = imagePath();
         if (prepareFifo(path)) {
             std::thread(drain, path, image).detach();
         } else {
@@ -361,7 +370,7 @@ std::string startupSoundPartition() {
                           [] { return sessionReady || drainStopped; });
     // The image may have become writable, or stopped being so, since the session
     // was prepared: an untouched session is then made again to match.
-    if (sessionReady && sessionPristine && imageWritable(path + ".img") != sessionStoring) {
+    if (sessionReady && sessionPristine && imageWritable(imagePath()) != sessionStoring) {
         restartRequested = true;
         const uint64_t stale = generation;
         stateChanged.wait_for(lock, std::chrono::seconds(5), [stale] {
@@ -372,6 +381,29 @@ std::string startupSoundPartition() {
     claimedGeneration = generation;
     if (sessionReady) ignoreSigpipeForWriter();
     return path;
+}
+
+bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t maxBytes) {
+    bytes.clear();
+    const std::lock_guard<std::mutex> lock(imageMutex);
+    const std::size_t partition = static_cast<std::size_t>(kPartitionBytes);
+    const int fd = ::open(imagePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        // Nothing was ever installed: the flash is erased.
+        bytes.assign(std::min(maxBytes, partition), kErasedByte);
+        return true;
+    }
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    std::vector<std::uint8_t> content(std::min(maxBytes, partition));
+    const size_t got = readAvailable(fd, content.data(), content.size());
+    ::close(fd);
+    content.resize(got);
+    bytes.swap(content);
+    return true;
 }
 
 }  // namespace korvane::seam

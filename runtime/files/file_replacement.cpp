@@ -85,12 +85,29 @@ void FileReplacement::write(const void* data, size_t size) {
     if (fd_ >= 0 && !failed_ && !writeAll(fd_, data, size)) failed_ = true;
 }
 
-bool FileReplacement::commit() {
+bool FileReplacement::finishWriting() {
     if (fd_ < 0) return false;
     bool ok = !failed_ && ::fsync(fd_) == 0;
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
-    if (!ok || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    return ok;
+}
+
+bool FileReplacement::commit() {
+    if (!finishWriting() || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    temporary_.clear();
+    return true;
+}
+
+bool FileReplacement::commitIfAbsent() {
+    if (!finishWriting()) return false;
+    // A hard link takes the name only when it is free; the temporary name then goes
+    // with the destructor.
+    if (::link(temporary_.c_str(), target_.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (::lstat(target_.c_str(), &st) == 0 || errno != ENOENT) return false;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
     temporary_.clear();
     return true;
 }

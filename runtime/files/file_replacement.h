@@ -32,8 +32,16 @@ class FileReplacement {
     // Puts the new file in the name's place; false, with the old file kept, when
     // anything failed.
     bool commit();
+    // Puts the new file in the name's place only while nothing has that name: an
+    // existing file is never replaced. False, with no new file, when anything failed
+    // or the name was taken. Where the file system has no hard links (the console's
+    // FAT card) the name is tested and then taken in a second step.
+    bool commitIfAbsent();
 
   private:
+    // Flushes and closes the new file; true when all of it reached the disk.
+    bool finishWriting();
+
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
