@@ -12,7 +12,7 @@ namespace jinglefit {
 
 namespace {
 
-constexpr size_t kBlockFrames = 4096;
+constexpr size_t kBlockFrames = 1024;  // small blocks: fresh memory is costly to touch
 
 // Stereo frames brought to the play rate block by block. The resampler runs its "high
 // quality" preset: 20-bit precision, linear phase, the band kept flat to 91.3 % of the
@@ -76,7 +76,7 @@ class PlayRateStream {
   private:
     int rate_;
     soxr_t resampler_ = nullptr;
-    std::vector<float> scratch_ = std::vector<float>(2 * 8192);  // the resampler's output
+    std::vector<float> scratch_ = std::vector<float>(2 * 4096);  // the resampler's output
 };
 
 void fadeOut(std::vector<float>& stereo) {
