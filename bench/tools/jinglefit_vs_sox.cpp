@@ -3,8 +3,9 @@
 //   jinglefit make IN OUT.wav
 //   sox IN -r 22050 -c 2 -b 16 OUT.wav trim 0 2.7
 // Both outputs are checked to be boot-ready first. The runs are interleaved after one
-// warm-up run each; the tool prints the median and best wall and processor times, and,
-// when valgrind is there, each program's instruction count under callgrind.
+// warm-up run each; the tool prints the median and best wall and processor times, the
+// page faults (fresh memory touched, which costs about 10 us a page on our virtual
+// machines) and, when valgrind is there, each program's instruction count under callgrind.
 // Goal: jinglefit takes at most the time sox does (ratio <= 1.0).
 //   bench_jinglefit_vs_sox [RUNS]   (default 15)
 #include <sys/resource.h>
@@ -26,6 +27,7 @@ namespace {
 struct Timing {
     double wallMs = -1;
     double cpuMs = -1;
+    double pageFaults = -1;  // fresh pages touched: costly on a virtual machine
     int status = -1;
 };
 
@@ -59,6 +61,7 @@ Timing run(const std::vector<std::string>& command, const std::string& errPath =
     ::wait4(pid, &status, 0, &usage);
     t.wallMs = now() - start;
     t.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    t.pageFaults = static_cast<double>(usage.ru_minflt + usage.ru_majflt);
     t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return t;
 }
@@ -121,27 +124,31 @@ int main(int argc, char** argv) {
                 static_cast<std::uintmax_t>(std::filesystem::file_size(ours)),
                 static_cast<std::uintmax_t>(std::filesystem::file_size(theirs)));
 
-    std::vector<double> oursWall, oursCpu, theirWall, theirCpu;
+    std::vector<double> oursWall, oursCpu, oursFaults, theirWall, theirCpu, theirFaults;
     for (int i = 0; i < runs; ++i) {
         const Timing a = run(jinglefit);
         const Timing b = run(sox);
         if (a.status != 0 || b.status != 0) return 1;
         oursWall.push_back(a.wallMs);
         oursCpu.push_back(a.cpuMs);
+        oursFaults.push_back(a.pageFaults);
         theirWall.push_back(b.wallMs);
         theirCpu.push_back(b.cpuMs);
+        theirFaults.push_back(b.pageFaults);
     }
     const auto best = [](const std::vector<double>& v) {
         return *std::min_element(v.begin(), v.end());
     };
     std::printf("%d interleaved runs of a 3-minute 44,100 Hz stereo WAV to 2.7 s at 22,050 Hz\n",
                 runs);
-    std::printf("  %-10s wall median %7.2f ms  best %7.2f ms   cpu median %7.2f ms\n", "jinglefit",
-                median(oursWall), best(oursWall), median(oursCpu));
-    std::printf("  %-10s wall median %7.2f ms  best %7.2f ms   cpu median %7.2f ms\n", "sox",
-                median(theirWall), best(theirWall), median(theirCpu));
-    std::printf("  ratio (jinglefit / sox, median wall): %.2f  (goal <= 1.0)\n",
-                median(oursWall) / median(theirWall));
+    const char* row =
+        "  %-10s wall median %7.2f ms  best %7.2f ms   cpu median %6.2f ms   %4.0f page faults\n";
+    std::printf(row, "jinglefit", median(oursWall), best(oursWall), median(oursCpu),
+                median(oursFaults));
+    std::printf(row, "sox", median(theirWall), best(theirWall), median(theirCpu),
+                median(theirFaults));
+    std::printf("  ratio (jinglefit / sox): wall %.2f, cpu %.2f  (goal <= 1.0)\n",
+                median(oursWall) / median(theirWall), median(oursCpu) / median(theirCpu));
     if (onPath("valgrind")) {
         const long long a = instructions(jinglefit, folder);
         const long long b = instructions(sox, folder);

@@ -16,7 +16,7 @@ namespace {
 
 namespace boot = korvane::vconsole::boot;
 
-TEST(Jinglefit, AMadeJingleInstalledWithXIsWhatThePowerOnPlays) {
+TEST(MadeStartupSound, AJinglefitFileInstalledWithXIsWhatThePowerOnPlays) {
     Card card;
     const std::string source = card.base + "/melody.wav";  // beside the card, not on it
     auto r = korvane::testing::runProcess(
