@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/vconsole/boot_loader.h"
+#include "tests/app/wav_bytes.h"
 #include "tests/files/files_test_support.h"
 #include "tests/support/run_process.h"
 
@@ -52,47 +53,19 @@ class Jinglefit : public ::testing::Test {
 
 // --- Files laid out by hand, for the verdicts ---------------------------------------
 
-struct WavLayout {
-    uint16_t tag = 1;
-    uint16_t channels = 2;
-    uint32_t rate = 22050;
-    uint16_t bits = 16;
+// A file laid out by hand: the header's fields as the test sets them, a format chunk
+// size other than the canonical 16 when asked, cut short when asked.
+struct Layout {
+    wakejingle::testing::Wav wav;
     uint32_t fmtBytes = 16;
-    uint32_t dataBytes = 88200 + 2048;
     long fileBytes = -1;  // -1: the header and all its data
 };
 
-Bytes wavBytes(const WavLayout& w) {
-    const uint32_t headerBytes = 28 + w.fmtBytes;
-    Bytes out(headerBytes + w.dataBytes, 0);
-    size_t at = 0;
-    const auto id = [&](const char* text) {
-        for (int i = 0; i < 4; ++i) out[at++] = static_cast<unsigned char>(text[i]);
-    };
-    const auto u16 = [&](uint32_t v) {
-        out[at++] = static_cast<unsigned char>(v & 0xFF);
-        out[at++] = static_cast<unsigned char>((v >> 8) & 0xFF);
-    };
-    const auto u32 = [&](uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    id("RIFF");
-    u32(headerBytes - 8 + w.dataBytes);
-    id("WAVE");
-    id("fmt ");
-    u32(w.fmtBytes);
-    u16(w.tag);
-    u16(w.channels);
-    u32(w.rate);
-    u32(w.rate * w.channels * w.bits / 8);
-    u16(w.channels * w.bits / 8);
-    u16(w.bits);
-    at = headerBytes - 8;
-    id("data");
-    u32(w.dataBytes);
-    if (w.fileBytes >= 0) out.resize(static_cast<size_t>(w.fileBytes));
-    return out;
+Bytes fileOf(const Layout& l) {
+    Bytes b = l.wav.file();
+    wakejingle::testing::put32(b, 16, l.fmtBytes);
+    if (l.fileBytes >= 0) b.resize(static_cast<size_t>(l.fileBytes));
+    return b;
 }
 
 // The block check printed for one file: its first line and the indented lines after it.
@@ -106,32 +79,43 @@ std::string verdictOf(const std::string& output, const std::string& name) {
 }
 
 TEST_F(Jinglefit, CheckGivesEveryReasonAndTheSecondsThatSound) {
+    using wakejingle::testing::Wav;
+    constexpr uint32_t kOneSecond = 88200 + 2048;
     const struct {
         const char* name;
-        WavLayout layout;
+        Layout layout;
         bool ready;
         std::vector<std::string> says;
     } cases[] = {
-        {"ready.wav", {}, true, {"ready.wav: boot-ready, 1.00 s will sound"}},
-        {"longest.wav", {.dataBytes = 245760}, true, {"boot-ready, 2.76 s will sound"}},
+        {"ready.wav",
+         {Wav{.dataSize = kOneSecond}},
+         true,
+         {"ready.wav: boot-ready, 1.00 s will sound"}},
+        {"longest.wav", {Wav{.dataSize = 245760}}, true, {"boot-ready, 2.76 s will sound"}},
         {"rate44k.wav",
-         {.rate = 44100},
+         {Wav{.rate = 44100, .dataSize = kOneSecond}},
          false,
          {"44,100 Hz: the console plays it at half speed", "1.00 s will sound"}},
-        {"mono.wav", {.channels = 1}, false, {"mono: plays at double speed", "1.00 s will sound"}},
-        {"eight.wav", {.bits = 8}, false, {"8-bit: plays as noise"}},
+        {"mono.wav",
+         {Wav{.channels = 1, .dataSize = kOneSecond}},
+         false,
+         {"mono: plays at double speed", "1.00 s will sound"}},
+        {"eight.wav", {Wav{.bits = 8}}, false, {"8-bit: plays as noise"}},
         {"long.wav",
-         {.dataBytes = 612000},
+         {Wav{.dataSize = 612000}},
          false,
          {"data 612,000 bytes: the console refuses more than 245,760", "nothing will sound"}},
-        {"adpcm.wav", {.tag = 17}, false, {"format 17 is not PCM", "nothing will sound"}},
-        {"fmt18.wav", {.fmtBytes = 18}, false, {"does not start at byte 44"}},
-        {"tiny.wav", {.dataBytes = 1000}, false, {"data 1,000 bytes: under 2,048"}},
-        {"cut.wav", {.fileBytes = 44 + 44100}, false, {"the file ends 46,148 bytes before"}},
+        {"adpcm.wav", {Wav{.format = 17}}, false, {"format 17 is not PCM", "nothing will sound"}},
+        {"fmt18.wav", {Wav{}, 18}, false, {"does not start at byte 44"}},
+        {"tiny.wav", {Wav{.dataSize = 1000}}, false, {"data 1,000 bytes: under 2,048"}},
+        {"cut.wav",
+         {Wav{.dataSize = kOneSecond}, 16, 44 + 44100},
+         false,
+         {"the file ends 46,148 bytes before"}},
     };
     std::vector<std::string> all;
     for (const auto& c : cases) {
-        korvane::filestest::writeFile(path(c.name), wavBytes(c.layout));
+        korvane::filestest::writeFile(path(c.name), fileOf(c.layout));
         all.push_back(c.name);
     }
     korvane::filestest::writeFile(path("notes.txt"), std::string("not a sound at all\n"));
