@@ -1,10 +1,10 @@
 # The build's own tools, made for the build machine when the project is
 # cross-compiled: tools/ is configured and built as a project of its own with the
-# build machine's compiler, and fontgen, sbxpack and wavgen are imported from there
+# build machine's compiler, and fontgen, jinglefit, sbxpack and wavgen are imported from there
 # under their usual names.
 include(ExternalProject)
 set(host_tools_dir ${CMAKE_BINARY_DIR}/host-tools)
-set(host_tools fontgen sbxpack wavgen)
+set(host_tools fontgen jinglefit sbxpack wavgen)
 set(host_tool_files)
 foreach(tool ${host_tools})
     list(APPEND host_tool_files ${host_tools_dir}/${tool}/${tool})

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/files/whole_file.h"
-
 namespace korvane::files {
 
 namespace {
@@ -49,6 +47,18 @@ mode_t createdFileMode() {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 FileReplacement::FileReplacement(const char* name) : target_(saveTarget(name)) {
     if (*name == '\0') return;

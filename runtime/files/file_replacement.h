@@ -1,13 +1,18 @@
 // A file replaced so that the old one stays whole until the new one is: the
 // bytes go to a new file in the same folder, every write, the flush to the disk
 // and the close are checked, and only then is it renamed over the name. The
-// settings store, the data files and downloads save this way.
+// settings store, the data files, downloads and the build's tools save this way.
+// It needs nothing else of the runtime, so tools compile it on their own.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 namespace korvane::files {
+
+// Writes all size bytes to the file descriptor (again after a partial write or
+// an interruption); false when the file takes no more (a full disk).
+bool writeAll(int fd, const void* data, size_t size);
 
 class FileReplacement {
   public:

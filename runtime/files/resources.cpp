@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "runtime/core/runtime_state.h"
+#include "runtime/files/file_replacement.h"
 #include "runtime/files/sbx_container.h"
 #include "runtime/files/signal_cleanup.h"
-#include "runtime/files/whole_file.h"
 
 namespace korvane {
 

@@ -11,18 +11,6 @@
 
 namespace korvane::files {
 
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool readWholeFile(const char* path, std::string& data) {
     FILE* f = fopen_case(path, "rb");
     if (f == nullptr) return false;

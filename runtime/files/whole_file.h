@@ -19,10 +19,6 @@ bool readWholeFile(const char* path, std::string& data);
 // this way is reported with "can't write to file: NAME", and the old one is kept.
 bool writeWholeFile(const char* name, const std::string& text);
 
-// Writes all size bytes to the file descriptor (again after a partial write or
-// an interruption); false when the file takes no more (a full disk).
-bool writeAll(int fd, const void* data, size_t size);
-
 // Reads the first count bytes of the regular file at path (opened without
 // waiting, as the loaders open) into buffer. Gives how many arrived: fewer than
 // count only when the file ends sooner, -1 when it does not open as a regular file.

@@ -129,6 +129,16 @@ void Card::folder(const std::string& relativePath) const {
     fs::create_directories(path(relativePath));
 }
 
+std::string installOnlyFileScript(const Card& card) {
+    return "20 DOWN\n24 -\n"  // four key scans move the selection from 0 to 3
+           "26 X\n27 -\n"     // install
+           "34 snap " +
+           card.shot("message") +
+           "\n"
+           "36 B\n37 -\n"   // close the message
+           "38 A\n39 -\n";  // leave
+}
+
 korvane::testing::ProcessResult run(const Card& card, const std::string& script, int timeoutSeconds,
                                     const std::vector<std::string>& wrapper) {
     const std::string scriptPath = card.base + "/input.txt";

@@ -56,6 +56,11 @@ struct Card {
     std::string flashImage() const { return device + "/dev/mtdblock/2.img"; }
 };
 
+// A script for a card whose root holds one .wav: after ".", ".." and "wakejingle" it
+// is entry 3. It selects it, installs it with X, snaps the message as card.shot("message"),
+// closes it and leaves.
+std::string installOnlyFileScript(const Card& card);
+
 // Runs the program on the card with the input script (lines "TICK ACTION").
 korvane::testing::ProcessResult run(const Card& card, const std::string& script,
                                     int timeoutSeconds = 120,

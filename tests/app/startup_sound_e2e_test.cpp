@@ -16,18 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A card whose root holds one .wav: after ".", ".." and "wakejingle" it is entry 3.
-// The script selects it, installs it with X, shows the message, closes it and leaves.
-std::string installOnlyFileScript(const Card& card) {
-    return "20 DOWN\n24 -\n"  // four key scans move the selection from 0 to 3
-           "26 X\n27 -\n"     // install
-           "34 snap " +
-           card.shot("message") +
-           "\n"
-           "36 B\n37 -\n"   // close the message
-           "38 A\n39 -\n";  // leave
-}
-
 void holdInPartition(const Card& card, const std::vector<uint8_t>& sound) {
     std::vector<uint8_t> partition(393216, 0xFF);
     std::copy(sound.begin(), sound.end(), partition.begin());

@@ -1,7 +1,7 @@
 // wavgen: writes short jingles as RIFF WAVE files, for demos and tests.
 //
 //   wavgen [--rate HZ] [--channels 1|2] [--bits 8|16] [--tag N] [--seconds S]
-//          [--bytes N] [--tune rise|fall|chime] OUTPUT.wav
+//          [--bytes N] [--tune rise|fall|chime|melody] OUTPUT.wav
 //   wavgen --demo FOLDER
 //
 // Tag 1 (the default) writes PCM samples. Tag 7 writes 8-bit mu-law samples with the
@@ -37,27 +37,37 @@ constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagMuLaw = 7;
 constexpr uint16_t kTagImaAdpcm = 17;
 
-// Note frequencies of the three tunes, in Hz; each note is a quarter of the length.
-const double* tuneNotes(const std::string& tune) {
-    static const double rise[4] = {523.25, 659.25, 783.99, 1046.50};
-    static const double fall[4] = {1046.50, 880.00, 698.46, 523.25};
-    static const double chime[4] = {659.25, 830.61, 987.77, 1318.51};
-    if (tune == "fall") return fall;
-    if (tune == "chime") return chime;
-    if (tune == "rise") return rise;
-    return nullptr;
+// A tune: its notes' frequencies in Hz, each note an equal share of the length.
+struct Tune {
+    const double* notes = nullptr;
+    uint32_t count = 0;
+};
+
+Tune tuneNamed(const std::string& name) {
+    static const double rise[] = {523.25, 659.25, 783.99, 1046.50};
+    static const double fall[] = {1046.50, 880.00, 698.46, 523.25};
+    static const double chime[] = {659.25, 830.61, 987.77, 1318.51};
+    // Eight notes up and back, ending on the octave: a start-up melody.
+    static const double melody[] = {523.25, 659.25, 783.99, 659.25,
+                                    698.46, 880.00, 987.77, 1046.50};
+    if (name == "fall") return {fall, 4};
+    if (name == "chime") return {chime, 4};
+    if (name == "rise") return {rise, 4};
+    if (name == "melody") return {melody, 8};
+    return {};
 }
 
 // The jingle's value at frame i of n, channel ch: -1..1.
-double jingleValue(const double* notes, uint32_t rate, uint32_t i, uint32_t n, int ch) {
-    const uint32_t noteLength = n / 4 > 0 ? n / 4 : 1;
-    const uint32_t note = i / noteLength < 4 ? i / noteLength : 3;
+double jingleValue(const Tune& tune, uint32_t rate, uint32_t i, uint32_t n, int ch) {
+    const uint32_t noteLength = n / tune.count > 0 ? n / tune.count : 1;
+    const uint32_t note = i / noteLength < tune.count ? i / noteLength : tune.count - 1;
     const double t = static_cast<double>(i - note * noteLength) / rate;
     const double envelope = std::exp(-4.0 * t) * std::fmin(1.0, t * 200.0);
-    const double phase = 2.0 * std::numbers::pi * notes[note] * t;
+    const double phase = 2.0 * std::numbers::pi * tune.notes[note] * t;
     const double tone = 0.75 * std::sin(phase) + 0.25 * std::sin(2.0 * phase);
-    // Stereo: the notes step from left to right.
-    const double pan = ch == 0 ? 1.0 - 0.15 * note : 0.55 + 0.15 * note;
+    // Stereo: the notes step from left to right, in three steps whatever their count.
+    const double position = note * 3.0 / (tune.count - 1);
+    const double pan = ch == 0 ? 1.0 - 0.15 * position : 0.55 + 0.15 * position;
     return 0.8 * envelope * tone * pan;
 }
 
@@ -176,13 +186,13 @@ void putText(std::vector<uint8_t>& out, const char* text) {
     out.insert(out.end(), text, text + std::strlen(text));
 }
 
-std::vector<uint8_t> samples(const Options& o, const double* notes) {
+std::vector<uint8_t> samples(const Options& o, const Tune& tune) {
     const uint32_t frames = static_cast<uint32_t>(std::lround(o.seconds * o.rate));
     std::vector<uint8_t> data;
     std::vector<int16_t> pcm16;  // the frames to compress, for IMA ADPCM
     for (uint32_t i = 0; i < frames; ++i) {
         for (int ch = 0; ch < o.channels; ++ch) {
-            const double v = jingleValue(notes, o.rate, i, frames, ch);
+            const double v = jingleValue(tune, o.rate, i, frames, ch);
             const auto s16 = static_cast<int16_t>(std::lround(v * 32767.0));
             if (o.tag == kTagImaAdpcm) {
                 pcm16.push_back(s16);
@@ -200,8 +210,8 @@ std::vector<uint8_t> samples(const Options& o, const double* notes) {
     return data;
 }
 
-std::vector<uint8_t> wavFile(const Options& o, const double* notes) {
-    std::vector<uint8_t> data = samples(o, notes);
+std::vector<uint8_t> wavFile(const Options& o, const Tune& tune) {
+    std::vector<uint8_t> data = samples(o, tune);
     const bool adpcm = o.tag == kTagImaAdpcm;
     const bool extended = o.tag == kTagMuLaw || adpcm;
     const uint16_t extraBytes = adpcm ? 2 : 0;  // IMA ADPCM: the frames per block
@@ -258,12 +268,12 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool writeWav(const std::string& path, const Options& o) {
-    const double* notes = tuneNotes(o.tune);
-    if (notes == nullptr) {
+    const Tune tune = tuneNamed(o.tune);
+    if (tune.notes == nullptr) {
         std::fprintf(stderr, "wavgen: unknown tune %s\n", o.tune.c_str());
         return false;
     }
-    return writeFile(path, wavFile(o, notes));
+    return writeFile(path, wavFile(o, tune));
 }
 
 // The demo set laid out next to the program folder on the SD card.
@@ -296,7 +306,7 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: wavgen [--rate HZ] [--channels 1|2] [--bits 8|16] [--tag N] [--seconds S]\n"
-        "              [--bytes N] [--tune rise|fall|chime] OUTPUT.wav\n"
+        "              [--bytes N] [--tune rise|fall|chime|melody] OUTPUT.wav\n"
         "       wavgen --demo FOLDER\n");
     return 2;
 }

@@ -1,0 +1,184 @@
+// jinglefit: tells whether the console will play sound files as meant at power-on,
+// and makes a sound file of any kind into one that it will.
+//
+//   jinglefit check FILE...
+//   jinglefit make [--normalise] [--start SECONDS] IN OUT.wav
+//
+// check exits with 0 only when every file is boot-ready; make exits with 0 when OUT
+// was written, and leaves OUT as it was otherwise.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/files/file_replacement.h"
+#include "tools/jinglefit/boot_jingle.h"
+#include "tools/jinglefit/jingle_check.h"
+#include "tools/jinglefit/sound_reader.h"
+#include "tools/jinglefit/wording.h"
+
+namespace {
+
+using namespace jinglefit;
+
+constexpr const char* kUsage =
+    "usage: jinglefit check FILE...\n"
+    "       jinglefit make [--normalise] [--start SECONDS] IN OUT.wav\n"
+    "\n"
+    "check  tells for each file whether the console plays it as meant at power-on,\n"
+    "       and if not, why; exit status 0 only when every file is boot-ready.\n"
+    "make   turns a sound file (WAV, FLAC, Ogg Vorbis, Opus, AIFF, MP3, ...) into a\n"
+    "       boot-ready one: 16-bit stereo at 22,050 Hz, at most 2.76 s (a longer sound\n"
+    "       is cut with a short fade-out), with the 2,048 bytes the console never plays\n"
+    "       added as silence.\n"
+    "       --normalise      brings the loudest peak to 1 dB under full scale\n"
+    "       --start SECONDS  starts that far into IN\n";
+
+int usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "jinglefit: %s\n", message.c_str());
+    return 1;
+}
+
+int check(const std::vector<std::string>& files) {
+    if (files.empty()) return usage();
+    bool allReady = true;
+    for (const std::string& file : files) {
+        const Verdict verdict = checkFile(file);
+        std::fputs(verdict.text.c_str(), stdout);
+        allReady = allReady && verdict.ready;
+    }
+    return allReady ? 0 : 1;
+}
+
+struct MakeRequest {
+    std::string in, out;
+    FitOptions fit;
+    double startSeconds = 0;
+};
+
+bool endsWithWav(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".wav";
+}
+
+// What was read and what had to change, for the terminal.
+void describe(const MakeRequest& request, const SoundReader& source, const BootJingle& jingle,
+              long clipped) {
+    std::string line = request.in + ": " + source.formatName() + ", " +
+                       boot::groupedNumber(static_cast<std::uint64_t>(source.rate())) + " Hz, " +
+                       (source.channels() == 1   ? std::string("mono")
+                        : source.channels() == 2 ? std::string("stereo")
+                                                 : std::to_string(source.channels()) + " channels");
+    if (source.fileFrames() > 0)
+        line += ", " + secondsText(static_cast<double>(source.fileFrames()) / source.rate());
+    std::printf("%s\n", line.c_str());
+    if (source.rate() != static_cast<int>(boot::kPlayRate))
+        std::printf("  resampled to %s Hz\n", boot::groupedNumber(boot::kPlayRate).c_str());
+    if (source.channels() == 1) std::printf("  mono: the same sound on both sides\n");
+    if (source.channels() > 2)
+        std::printf("  %d channels mixed evenly into both sides\n", source.channels());
+    if (jingle.cut) {
+        std::printf("  too long: cut to %s with a %s fade-out (the console plays at most %s",
+                    secondsText(kMostHeardSeconds).c_str(), secondsText(kFadeSeconds).c_str(),
+                    secondsText(kMostHeardSeconds).c_str());
+        std::printf(request.startSeconds > 0 ? ")\n" : "; --start picks another part)\n");
+    }
+    if (request.fit.normalise)
+        std::printf("  normalised: peak at %.0f dB of full scale (gain %+.1f dB)\n",
+                    kNormalisedPeakDb, jingle.gainDb);
+    if (clipped > 0)
+        std::printf(
+            "  %ld samples were beyond full scale and are clipped (--normalise avoids it)\n",
+            clipped);
+}
+
+int make(const MakeRequest& request) {
+    SoundReader source;
+    std::string error;
+    if (!source.open(request.in, error) || !source.skipTo(request.startSeconds, error))
+        return fail(error);
+    BootJingle jingle;
+    if (!makeBootJingle(source, request.fit, jingle, error)) return fail(request.in + ": " + error);
+    // The file is judged by the loader's rules before it replaces anything.
+    const auto header = jingle.header();
+    const Verdict verdict = judge(request.out, header, jingle.fileBytes());
+    if (!verdict.ready)
+        return fail("made a file the console would not play as meant:\n" + verdict.text);
+
+    korvane::files::FileReplacement replacement(request.out.c_str());
+    if (!replacement.open())
+        return fail("cannot write " + request.out + ": " + std::strerror(errno));
+    const long clipped = jingle.writeFile(
+        [&replacement](const void* data, size_t size) { replacement.write(data, size); });
+    if (!replacement.commit())
+        return fail("writing " + request.out + " failed: " + std::strerror(errno) +
+                    "; it is left as it was");
+    describe(request, source, jingle, clipped);
+    std::printf("%s", verdict.text.c_str());
+    if (!endsWithWav(request.out))
+        std::printf("note: Wakejingle lists only files whose names end in .wav\n");
+    return 0;
+}
+
+bool parseSeconds(const char* text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != 0 || errno != 0 || !(v >= 0 && v < 1e7)) return false;
+    out = v;
+    return true;
+}
+
+int makeCommand(const std::vector<std::string>& args) {
+    MakeRequest request;
+    std::vector<std::string> files;
+    bool optionsDone = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsDone || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--normalise" || arg == "--normalize") {
+            request.fit.normalise = true;
+        } else if (arg == "--start" && i + 1 < args.size()) {
+            if (!parseSeconds(args[++i].c_str(), request.startSeconds)) {
+                std::fprintf(stderr, "jinglefit: --start takes seconds, not %s\n", args[i].c_str());
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "jinglefit: unknown option %s\n", arg.c_str());
+            return usage();
+        }
+    }
+    if (files.size() != 2) return usage();
+    request.in = files[0];
+    request.out = files[1];
+    return make(request);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "check") return check(args);
+    if (command == "make") return makeCommand(args);
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "jinglefit: unknown command %s\n", command.c_str());
+    return usage();
+}
