@@ -168,6 +168,16 @@ TEST_F(ImageTest, TextureIsScaledAndUpsideDown) {
     EXPECT_EQ(texels[255], positionColour(1, 1));
     EXPECT_EQ(texels[255 * 256], positionColour(0, 0));
     EXPECT_EQ(texels[255 * 256 + 200], positionColour(1, 0));
+    // Stored as RGB 5:6:5, without alpha.
+    const GLenum channels[] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE,
+                               GL_TEXTURE_ALPHA_SIZE};
+    std::vector<GLint> bits;
+    for (GLenum channel : channels) {
+        GLint size = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &size);
+        bits.push_back(size);
+    }
+    EXPECT_EQ(bits, (std::vector<GLint>{5, 6, 5, 0}));
     const uint32_t again = makeImageTexture(image_);  // replaces the old texture
     EXPECT_NE(again, 0u);
     const GLuint old = name;

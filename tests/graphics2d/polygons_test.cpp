@@ -41,7 +41,8 @@ class PolygonTest : public testing::DisplayTest {
         }
     }
 
-    // Loads a w x h picture into a sprite slot as loading a sprite does.
+    // Loads a w x h picture into a sprite slot as loading a sprite does: a pixel of alpha 0
+    // takes the sprite key colour.
     static void loadSlot(int slot, int w, int h, const std::vector<Rgb>& pixels,
                          int transparentIndex = -1) {
         RgbaBitmap b;
@@ -53,7 +54,7 @@ class PolygonTest : public testing::DisplayTest {
         }
         OpenGLZazorade& e = *engine();
         releaseSpriteTextures(e, slot);
-        buildImage(e.sprites[slot], b, 0);
+        buildImage(e.sprites[slot], b, e.spriteKeyColour);
         e.spriteTextureWidth[slot] = e.spriteWidth[slot] = w;
         e.spriteTextureHeight[slot] = e.spriteHeight[slot] = h;
     }
@@ -136,15 +137,24 @@ TEST_F(PolygonTest, ColoursAreScaledByTheBlendStrength) {
     }
 }
 
-TEST_F(PolygonTest, KeyColourGivesAlphaZero) {
+TEST_F(PolygonTest, OnlyAKeyColouredVertexIsTransparent) {
     // Vertices in the sprite key colour: nothing of the polygon shows.
     quad(-1, 10, 10, 50, 50, 0, 0, engine()->spriteKeyColour);
     expectOnly(0, 0, 0, 0, 0);
-    // A keyed picture: its transparent pixel lets the background through.
+    // A keyed picture: the texture carries no transparency, so its key-coloured pixel is
+    // drawn in the key colour over the background.
     const Rgb red{255, 0, 0}, blue{0, 0, 255};
-    loadSlot(kSlot, 2, 1, {red, blue}, 1);
-    quad(kSlot, 100, 100, 140, 110, 2, 1, 0xFFFFFF);
-    expectOnly(100, 100, 120, 110, red.pixel());
+    loadSlot(kSlot, 3, 1, {red, blue, red}, 1);
+    quad(kSlot, 100, 100, 130, 110, 3, 1, 0xFFFFFF);
+    screenSurface();
+    const uint16_t key = rgbTo565(engine()->spriteKeyColour);
+    const struct {
+        int x;
+        uint16_t colour;
+    } columns[] = {{99, kBackground}, {100, red.pixel()}, {109, red.pixel()}, {110, key},
+                   {119, key},        {120, red.pixel()}, {129, red.pixel()}, {130, kBackground}};
+    for (const auto& c : columns)
+        for (int y : {100, 109}) EXPECT_EQ(at(c.x, y), c.colour) << c.x << ", " << y;
 }
 
 TEST_F(PolygonTest, VertexListGrowsPast512) {
