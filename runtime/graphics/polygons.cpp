@@ -40,11 +40,9 @@ void BEGINPOLYGON(double slot) {
     Polygon& p = polygon();
     p.textureSlot = toInt32(slot);
     p.vertices.clear();
-    if (p.vertices.capacity() <= kSmallestCapacity) {
-        std::vector<PolygonVertex> small;
-        small.reserve(kSmallestCapacity);
-        p.vertices.swap(small);
-    }
+    // A list of 8 is kept as it is rather than replaced by another of 8: the renderer
+    // then reads every polygon's vertices from the same place.
+    if (p.vertices.capacity() < kSmallestCapacity) p.vertices.reserve(kSmallestCapacity);
 }
 
 void POLYGONVERTEX(double x, double y, double u, double v, double colour) {
