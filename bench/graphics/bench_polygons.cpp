@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "bench/support/interleaved_runs.h"
 #include "runtime/core/runtime_state.h"
@@ -248,6 +249,35 @@ void frames(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
 
+double processCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Both sides frame by frame, the first side alternating, so that they share whatever
+// the machine is doing: each side's process CPU time a frame, and ours over the rival's.
+template <void (*Ours)(int), void (*Rival)(int)>
+void pairedFrames(benchmark::State& state) {
+    polygonEngine();
+    double spent[2] = {0, 0};  // ours, the rival's
+    int frame = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (frame + turn) % 2 == 0;
+            ours ? beforeOurs() : beforeRival();
+            const double start = processCpuMilliseconds();
+            ours ? Ours(frame) : Rival(frame);
+            spent[ours ? 0 : 1] += processCpuMilliseconds() - start;
+        }
+        ++frame;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = spent[0] / frames;
+    state.counters["rival_ms"] = spent[1] / frames;
+    state.counters["ratio"] = spent[0] / spent[1];
+}
+
 void BM_OursCleared(benchmark::State& state) {
     frames<ourClearedFrame, true>(state);
 }
@@ -260,11 +290,19 @@ void BM_OursBackdrop(benchmark::State& state) {
 void BM_RivalBackdrop(benchmark::State& state) {
     frames<rivalBackdropFrame, false>(state);
 }
+void BM_PairedCleared(benchmark::State& state) {
+    pairedFrames<ourClearedFrame, rivalClearedFrame>(state);
+}
+void BM_PairedBackdrop(benchmark::State& state) {
+    pairedFrames<ourBackdropFrame, rivalBackdropFrame>(state);
+}
 
 BENCHMARK(BM_OursCleared)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
 BENCHMARK(BM_RivalCleared)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
 BENCHMARK(BM_OursBackdrop)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
 BENCHMARK(BM_RivalBackdrop)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
+BENCHMARK(BM_PairedCleared)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_PairedBackdrop)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime();
 
 // "--frames N": the sides warmed for 2 N frames each (the renderer compiles what it
 // draws with on first use), then N frames of each side inside one call of measured().

@@ -20,7 +20,6 @@ constexpr Capability kCapabilities[] = {
     {GL_COLOR_MATERIAL, GL_ENABLE_BIT | GL_LIGHTING_BIT},
     {GL_DEPTH_TEST, GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT},
 };
-static_assert(kCapabilities[2].name == GL_DITHER);
 
 struct Array {
     GLenum name;
@@ -35,75 +34,24 @@ constexpr Array kArrayTable[] = {
      GL_COLOR_ARRAY_POINTER},
 };
 
-constexpr int capabilityIndex(GLenum name) {
-    for (int i = 0; i < static_cast<int>(std::size(kCapabilities)); ++i)
-        if (kCapabilities[i].name == name) return i;
-    return -1;
-}
-
-constexpr int arrayIndex(GLenum name) {
-    for (int i = 0; i < static_cast<int>(std::size(kArrayTable)); ++i)
-        if (kArrayTable[i].name == name) return i;
-    return -1;
-}
-
 void setBit(uint32_t& bits, int index, bool on) {
     const uint32_t bit = 1u << index;
     bits = on ? bits | bit : bits & ~bit;
 }
 
+constexpr bool tablesInBitOrder() {
+    for (int i = 0; i < static_cast<int>(std::size(kCapabilities)); ++i)
+        if (GlStateCache::capabilityIndex(kCapabilities[i].name) != i) return false;
+    for (int i = 0; i < static_cast<int>(std::size(kArrayTable)); ++i)
+        if (GlStateCache::arrayIndex(kArrayTable[i].name) != i) return false;
+    return GlStateCache::capabilityIndex(GL_DITHER) == 2;
+}
+static_assert(tablesInBitOrder());
+
 }  // namespace
 
 GlStateCache::GlStateCache() {
     static_assert(std::size(kArrayTable) == kArrayCount);
-}
-
-bool GlStateCache::deferOrPassOn() {
-    if (deferring_) return true;
-    applied_ = wanted_;  // the library holds the rest already, and gets this call now
-    appliedKnown_ = true;
-    return false;
-}
-
-bool GlStateCache::enable(GLenum capability, bool on) {
-    const int i = capabilityIndex(capability);
-    if (i < 0) return false;
-    setBit(wanted_.capabilities, i, on);
-    return deferOrPassOn();
-}
-
-bool GlStateCache::enableArray(GLenum array, bool on) {
-    const int i = arrayIndex(array);
-    if (i < 0) return false;
-    setBit(wanted_.arrays, i, on);
-    return deferOrPassOn();
-}
-
-bool GlStateCache::shadeModel(GLenum mode) {
-    wanted_.shadeModel = mode;
-    return deferOrPassOn();
-}
-
-bool GlStateCache::colour(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
-    wanted_.colour[0] = r;
-    wanted_.colour[1] = g;
-    wanted_.colour[2] = b;
-    wanted_.colour[3] = a;
-    return deferOrPassOn();
-}
-
-bool GlStateCache::bindTexture(GLenum target, GLuint name) {
-    if (target != GL_TEXTURE_2D) return false;
-    wanted_.texture2D = name;
-    return deferOrPassOn();
-}
-
-bool GlStateCache::arrayPointer(GLenum array, GLint size, GLenum type, GLsizei stride,
-                                const void* pointer) {
-    const int i = arrayIndex(array);
-    if (i < 0) return false;
-    wanted_.pointers[i] = {size, type, stride, pointer};
-    return deferOrPassOn();
 }
 
 void GlStateCache::texturesDeleted(GLsizei count, const GLuint* names) {
@@ -137,8 +85,7 @@ void GlStateCache::popped() {
     a.texture2D = w.texture2D;
 }
 
-void GlStateCache::apply(const GlFunctions& library) {
-    if (appliedKnown_ && wanted_ == applied_) return;
+void GlStateCache::applyDifference(const GlFunctions& library) {
     const bool all = !appliedKnown_;
     const State& w = wanted_;
     State& a = applied_;

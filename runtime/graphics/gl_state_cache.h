@@ -43,6 +43,11 @@ class GlStateCache {
     bool bindTexture(GLenum target, GLuint name);
     bool arrayPointer(GLenum array, GLint size, GLenum type, GLsizei stride, const void* pointer);
 
+    // The bits of the kept capabilities and arrays (the order of the tables of the .cpp);
+    // -1 for the others.
+    static constexpr int capabilityIndex(GLenum name);
+    static constexpr int arrayIndex(GLenum name);
+
     // Texture names deleted in the library (which unbinds a bound one).
     void texturesDeleted(GLsizei count, const GLuint* names);
 
@@ -53,7 +58,9 @@ class GlStateCache {
     void popped();
 
     // Passes the difference between the wanted and the applied state to the library.
-    void apply(const GlFunctions& library);
+    void apply(const GlFunctions& library) {
+        if (!appliedKnown_ || !(wanted_ == applied_)) applyDifference(library);
+    }
 
     // The library's state was changed behind the cache's back: both the wanted and the
     // applied state become what the library now holds.
@@ -68,7 +75,7 @@ class GlStateCache {
         bool operator==(const ArrayPointer&) const = default;
     };
     static constexpr int kArrayCount = 3;            // vertex, texture coordinate, colour
-    static constexpr uint32_t kDitherBit = 1u << 2;  // see kCapabilities in the .cpp
+    static constexpr uint32_t kDitherBit = 1u << 2;  // capabilityIndex(GL_DITHER)
     struct State {
         uint32_t capabilities = kDitherBit;  // a bit per kept capability; GL starts dithering
         uint32_t arrays = 0;                 // a bit per kept array
@@ -86,7 +93,13 @@ class GlStateCache {
 
     // After a kept state call changed the wanted state: true when deferred; otherwise
     // the call goes on to the library, which then holds the wanted state.
-    bool deferOrPassOn();
+    bool deferOrPassOn() {
+        if (deferring_) return true;
+        applied_ = wanted_;  // the library holds the rest already, and gets this call now
+        appliedKnown_ = true;
+        return false;
+    }
+    void applyDifference(const GlFunctions& library);
 
     State wanted_;
     State applied_;
@@ -95,5 +108,80 @@ class GlStateCache {
     Pushed stack_[kStackDepth];
     int stackDepth_ = 0;
 };
+
+// The state calls come for every polygon, so they are written here, inline.
+
+constexpr int GlStateCache::capabilityIndex(GLenum name) {
+    switch (name) {
+        case GL_TEXTURE_2D:
+            return 0;
+        case GL_BLEND:
+            return 1;
+        case GL_DITHER:
+            return 2;
+        case GL_COLOR_MATERIAL:
+            return 3;
+        case GL_DEPTH_TEST:
+            return 4;
+        default:
+            return -1;
+    }
+}
+
+constexpr int GlStateCache::arrayIndex(GLenum name) {
+    switch (name) {
+        case GL_VERTEX_ARRAY:
+            return 0;
+        case GL_TEXTURE_COORD_ARRAY:
+            return 1;
+        case GL_COLOR_ARRAY:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+inline bool GlStateCache::enable(GLenum capability, bool on) {
+    const int i = capabilityIndex(capability);
+    if (i < 0) return false;
+    const uint32_t bit = 1u << i;
+    wanted_.capabilities = on ? wanted_.capabilities | bit : wanted_.capabilities & ~bit;
+    return deferOrPassOn();
+}
+
+inline bool GlStateCache::enableArray(GLenum array, bool on) {
+    const int i = arrayIndex(array);
+    if (i < 0) return false;
+    const uint32_t bit = 1u << i;
+    wanted_.arrays = on ? wanted_.arrays | bit : wanted_.arrays & ~bit;
+    return deferOrPassOn();
+}
+
+inline bool GlStateCache::shadeModel(GLenum mode) {
+    wanted_.shadeModel = mode;
+    return deferOrPassOn();
+}
+
+inline bool GlStateCache::colour(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    wanted_.colour[0] = r;
+    wanted_.colour[1] = g;
+    wanted_.colour[2] = b;
+    wanted_.colour[3] = a;
+    return deferOrPassOn();
+}
+
+inline bool GlStateCache::bindTexture(GLenum target, GLuint name) {
+    if (target != GL_TEXTURE_2D) return false;
+    wanted_.texture2D = name;
+    return deferOrPassOn();
+}
+
+inline bool GlStateCache::arrayPointer(GLenum array, GLint size, GLenum type, GLsizei stride,
+                                       const void* pointer) {
+    const int i = arrayIndex(array);
+    if (i < 0) return false;
+    wanted_.pointers[i] = {size, type, stride, pointer};
+    return deferOrPassOn();
+}
 
 }  // namespace korvane
