@@ -16,7 +16,9 @@
 //
 // Goal: ours within 5 % of the rival, in instructions and in time. Started without
 // arguments, the sides run interleaved in random order, repeated; the CPU column is the
-// whole process, the renderer's drawing threads included. "bench_polygons --frames N"
+// whole process, the renderer's drawing threads included. The Paired benchmarks draw a
+// frame of each side in turn, so both meet the same load on a shared machine, and report
+// each side's CPU time a frame and their ratio. "bench_polygons --frames N"
 // warms every side up and then draws N frames of each side in turn without the benchmark
 // library, for instruction counts under callgrind (one thread draws, so all of a frame's
 // work is inside the call):
