@@ -1,29 +1,55 @@
 // 1,000 textured 16 x 16 quads per frame through BEGINPOLYGON, POLYGONVERTEX and
-// ENDPOLYGON, against the same GL calls made straight to the renderer library on the
-// same context, texture and back buffer: each quad's vertices written into an array,
-// the polygon state set, the fan drawn, the state reset; one finish per frame. Every
-// frame starts cleared: ours by the clear-back program (as present does without a
-// backdrop), the other by glClear. Our frame also pays for keeping GL in step with 2D
-// drawing: GL's colour buffer follows the cleared back buffer, and the finish lands the
-// frame there.
-// Goal: our layer adds at most 10 %. The two run interleaved, repeated (see main); the
-// CPU column is the whole process, the renderer's drawing threads included.
+// ENDPOLYGON, against the strongest hand-written program on the same renderer library,
+// context, texture and back buffer: the polygon state set once per frame, each quad's
+// four vertices written into the same array and drawn by one glDrawArrays, the state
+// left as ENDPOLYGON leaves it, one finish per frame.
+//
+// Two kinds of frame:
+//  - cleared: ours starts with the clear-back program (present without a backdrop),
+//    the rival with glClear;
+//  - backdrop: ours starts with the backdrop copied into the back buffer (present with
+//    a backdrop), so GL's colour buffer takes the back buffer's pixels before the first
+//    polygon; the rival draws the backdrop's pixels into GL with glDrawPixels.
+// Our frame ends when 2D code next reaches the back buffer (the frame lands there); the
+// rival's at its glFinish. Both sides of a pair draw the same pixels, checked before
+// anything is timed.
+//
+// Goal: ours within 5 % of the rival, in instructions and in time. Started without
+// arguments, the sides run interleaved in random order, repeated; the CPU column is the
+// whole process, the renderer's drawing threads included. The Paired benchmarks draw a
+// frame of each side in turn, so both meet the same load on a shared machine, and report
+// each side's CPU time a frame and their ratio. "bench_polygons --frames N"
+// warms every side up and then draws N frames of each side in turn without the benchmark
+// library, for instruction counts under callgrind (one thread draws, so all of a frame's
+// work is inside the call):
+//   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='*measured*ourClearedFrame*'
+//       bench_polygons --frames 10
+//   (rivalClearedFrame, ourBackdropFrame, rivalBackdropFrame for the others)
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
+#include <cstring>
+#include <ctime>
 
+#include "bench/support/interleaved_runs.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/blitter.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/gl_drawing.h"
+#include "runtime/graphics/gl_renderer.h"
 #include "runtime/graphics/image.h"
 #include "runtime/graphics/polygons.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/sprite_textures.h"
+#include "runtime/graphics/upper_memory.h"
+
+extern "C" void glWindowPos2i(GLint x, GLint y);
 
 namespace korvane {
 namespace {
@@ -31,9 +57,10 @@ namespace {
 constexpr int kQuads = 1000;
 constexpr int kSlot = 7;
 constexpr int kSide = 32;  // the sprite picture
+constexpr int kQuadSide = 16;
 
 // The engine on the headless virtual console with a 32 x 32 sprite in slot kSlot and
-// its texture made, blending off (strength 1).
+// its texture made, a 320 x 240 backdrop in screen slot 0, blending off (strength 1).
 OpenGLZazorade& polygonEngine() {
     static OpenGLZazorade* e = [] {
         setenv("GP2X_HEADLESS", "1", 1);
@@ -50,6 +77,14 @@ OpenGLZazorade& polygonEngine() {
         buildImage(engine->sprites[kSlot], picture, 0);
         engine->spriteTextureWidth[kSlot] = engine->spriteWidth[kSlot] = kSide;
         engine->spriteTextureHeight[kSlot] = engine->spriteHeight[kSlot] = kSide;
+        RgbaBitmap backdrop;
+        backdrop.width = kSurfaceWidth;
+        backdrop.height = kSurfaceHeight;
+        for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i)
+            backdrop.data.insert(backdrop.data.end(),
+                                 {static_cast<uint8_t>(i % kSurfaceWidth),
+                                  static_cast<uint8_t>(i / kSurfaceWidth), 96, 255});
+        buildImage(engine->screens[0], backdrop, 0xFFFFFFFF);
         SETBLENDMODE(0);
         beginGlDrawing();
         bindSpriteTexture(*engine, kSlot);
@@ -64,103 +99,251 @@ struct Placement {
     uint32_t colour;
 };
 Placement place(int q, int frame) {
-    return {(q * 37 + frame) % (kSurfaceWidth - 16), (q * 53 + frame) % (kSurfaceHeight - 16),
+    return {(q * 37 + frame) % (kSurfaceWidth - kQuadSide),
+            (q * 53 + frame) % (kSurfaceHeight - kQuadSide),
             0x808080u + static_cast<uint32_t>(q % 64)};
 }
 
-void BM_PolygonCommands(benchmark::State& state) {
+// ---- Ours: the commands, as a program draws its frame after present ----
+
+void ourQuads(int frame) {
+    for (int q = 0; q < kQuads; ++q) {
+        const Placement p = place(q, frame);
+        BEGINPOLYGON(kSlot);
+        POLYGONVERTEX(p.x, p.y, 0, 0, p.colour);
+        POLYGONVERTEX(p.x + kQuadSide, p.y, kSide, 0, p.colour);
+        POLYGONVERTEX(p.x + kQuadSide, p.y + kQuadSide, kSide, kSide, p.colour);
+        POLYGONVERTEX(p.x, p.y + kQuadSide, 0, kSide, p.colour);
+        ENDPOLYGON();
+    }
+    screenSurface();  // 2D code reaching the back buffer: the frame lands there
+}
+
+__attribute__((noinline)) void ourClearedFrame(int frame) {
+    blitClearBack();
+    ourQuads(frame);
+}
+
+__attribute__((noinline)) void ourBackdropFrame(int frame) {
+    const PixelImage& backdrop = polygonEngine().screens[0];
+    blitCopy(upperToPhysical(backdrop.pixels), 2 * backdrop.width, 0, 0, 0, 0, kSurfaceWidth,
+             kSurfaceHeight);
+    ourQuads(frame);
+}
+
+// ---- The rival: straight to the library, the state set once per frame ----
+
+void rivalQuads(int frame) {
+    const GLuint texture = polygonEngine().spriteTextureNames[kSlot][0];
+    PolygonVertex vertices[4];
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_DITHER);
+    glEnable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(PolygonVertex), &vertices[0].x);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(PolygonVertex), &vertices[0].u);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, sizeof(PolygonVertex), &vertices[0].r);
+    constexpr float kCorners[4][4] = {{0, 0, 0, 1}, {1, 0, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 0}};
+    for (int q = 0; q < kQuads; ++q) {
+        const Placement p = place(q, frame);
+        const float r = static_cast<float>(p.colour & 255) / 255.0f;
+        const float g = static_cast<float>(p.colour >> 8 & 255) / 255.0f;
+        const float b = static_cast<float>(p.colour >> 16 & 255) / 255.0f;
+        for (int i = 0; i < 4; ++i)
+            vertices[i] = {static_cast<float>(p.x + kQuadSide * kCorners[i][0]),
+                           -static_cast<float>(p.y + kQuadSide * kCorners[i][1]),
+                           kCorners[i][2],
+                           kCorners[i][3],
+                           r,
+                           g,
+                           b,
+                           1.0f};
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glShadeModel(GL_FLAT);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    glDisable(GL_DITHER);
+    glDisable(GL_COLOR_MATERIAL);
+    glFinish();
+}
+
+__attribute__((noinline)) void rivalClearedFrame(int frame) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    rivalQuads(frame);
+}
+
+__attribute__((noinline)) void rivalBackdropFrame(int frame) {
+    glDisable(GL_TEXTURE_2D);  // ENDPOLYGON leaves texturing on
+    glWindowPos2i(0, kSurfaceHeight);
+    glPixelZoom(1.0f, -1.0f);
+    glDrawPixels(kSurfaceWidth, kSurfaceHeight, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                 polygonEngine().screens[0].pixels);
+    rivalQuads(frame);
+}
+
+// The rival calls the library directly: it starts from the state our frames left, and
+// ours takes the library's state as the rival left it.
+void beforeRival() {
+    applyRendererState();
+}
+void beforeOurs() {
+    reloadRendererState();
+}
+
+// FNV-1a of the back buffer.
+uint64_t backChecksum() {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(screenSurface().backPixels);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < kFrameBufferBytes; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// The back buffer after frame 7 of a side, drawn over a back buffer of noise.
+template <typename Frame>
+uint64_t frameChecksum(Frame frame, bool ours) {
+    uint16_t* back = screenSurface().backPixels;
+    for (uint32_t i = 0; i < kFrameBufferBytes / 2; ++i)
+        back[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    ours ? beforeOurs() : beforeRival();
+    frame(7);
+    return backChecksum();
+}
+
+// Both sides of each pair draw the same frame, and it is not the noise it started from.
+void checkSidesAgree() {
     polygonEngine();
-    int frame = 0;
-    for (auto _ : state) {
-        blitClearBack();
-        for (int q = 0; q < kQuads; ++q) {
-            const Placement p = place(q, frame);
-            BEGINPOLYGON(kSlot);
-            POLYGONVERTEX(p.x, p.y, 0, 0, p.colour);
-            POLYGONVERTEX(p.x + 16, p.y, kSide, 0, p.colour);
-            POLYGONVERTEX(p.x + 16, p.y + 16, kSide, kSide, p.colour);
-            POLYGONVERTEX(p.x, p.y + 16, 0, kSide, p.colour);
-            ENDPOLYGON();
+    const struct {
+        const char* name;
+        void (*ours)(int);
+        void (*rival)(int);
+    } pairs[] = {{"cleared", ourClearedFrame, rivalClearedFrame},
+                 {"backdrop", ourBackdropFrame, rivalBackdropFrame}};
+    for (const auto& pair : pairs) {
+        const uint64_t ours = frameChecksum(pair.ours, true);
+        const uint64_t rival = frameChecksum(pair.rival, false);
+        const uint64_t noise = frameChecksum([](int) {}, false);
+        if (ours != rival || ours == noise) {
+            std::fprintf(stderr, "%s frame: ours %016llx, rival %016llx (noise %016llx)\n",
+                         pair.name, static_cast<unsigned long long>(ours),
+                         static_cast<unsigned long long>(rival),
+                         static_cast<unsigned long long>(noise));
+            std::exit(1);
         }
-        benchmark::DoNotOptimize(screenSurface().backPixels);  // the frame lands
-        ++frame;
     }
+}
+
+template <void (*Frame)(int), bool Ours>
+void frames(benchmark::State& state) {
+    polygonEngine();
+    Ours ? beforeOurs() : beforeRival();
+    int frame = 0;
+    for (auto _ : state) Frame(frame++);
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
 
-void BM_DirectGl(benchmark::State& state) {
-    OpenGLZazorade& e = polygonEngine();
-    const GLuint texture = e.spriteTextureNames[kSlot][0];
-    std::vector<float> vertices(4 * 8);
-    int frame = 0;
-    for (auto _ : state) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        for (int q = 0; q < kQuads; ++q) {
-            const Placement p = place(q, frame);
-            const float r = static_cast<float>(p.colour & 255) / 255.0f;
-            const float g = static_cast<float>(p.colour >> 8 & 255) / 255.0f;
-            const float b = static_cast<float>(p.colour >> 16 & 255) / 255.0f;
-            const float corners[4][4] = {
-                {0, 0, 0, 1}, {16, 0, 1, 1}, {16, 16, 1, 0}, {0, 16, 0, 0}};
-            for (int i = 0; i < 4; ++i) {
-                float* v = &vertices[static_cast<size_t>(i) * 8];
-                v[0] = static_cast<float>(p.x) + corners[i][0];
-                v[1] = -(static_cast<float>(p.y) + corners[i][1]);
-                v[2] = corners[i][2];
-                v[3] = corners[i][3];
-                v[4] = r;
-                v[5] = g;
-                v[6] = b;
-                v[7] = 1.0f;
-            }
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glEnable(GL_TEXTURE_2D);
-            glEnable(GL_COLOR_MATERIAL);
-            glEnable(GL_DITHER);
-            glEnable(GL_BLEND);
-            glShadeModel(GL_SMOOTH);
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(2, GL_FLOAT, 32, &vertices[0]);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, 32, &vertices[2]);
-            glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_FLOAT, 32, &vertices[4]);
-            glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-            glDisableClientState(GL_VERTEX_ARRAY);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            glDisableClientState(GL_COLOR_ARRAY);
-            glShadeModel(GL_FLAT);
-            glEnable(GL_TEXTURE_2D);
-            glColor4f(1, 1, 1, 1);
-            glDisable(GL_BLEND);
-            glDisable(GL_DITHER);
-            glDisable(GL_COLOR_MATERIAL);
-        }
-        glFinish();
-        ++frame;
-    }
-    state.SetItemsProcessed(state.iterations() * kQuads);
+double processCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-BENCHMARK(BM_PolygonCommands)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
-BENCHMARK(BM_DirectGl)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
+// Both sides frame by frame, the first side alternating, so that they share whatever
+// the machine is doing: each side's process CPU time a frame, and ours over the rival's.
+template <void (*Ours)(int), void (*Rival)(int)>
+void pairedFrames(benchmark::State& state) {
+    polygonEngine();
+    double spent[2] = {0, 0};  // ours, the rival's
+    int frame = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (frame + turn) % 2 == 0;
+            ours ? beforeOurs() : beforeRival();
+            const double start = processCpuMilliseconds();
+            ours ? Ours(frame) : Rival(frame);
+            spent[ours ? 0 : 1] += processCpuMilliseconds() - start;
+        }
+        ++frame;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = spent[0] / frames;
+    state.counters["rival_ms"] = spent[1] / frames;
+    state.counters["ratio"] = spent[0] / spent[1];
+}
+
+void BM_OursCleared(benchmark::State& state) {
+    frames<ourClearedFrame, true>(state);
+}
+void BM_RivalCleared(benchmark::State& state) {
+    frames<rivalClearedFrame, false>(state);
+}
+void BM_OursBackdrop(benchmark::State& state) {
+    frames<ourBackdropFrame, true>(state);
+}
+void BM_RivalBackdrop(benchmark::State& state) {
+    frames<rivalBackdropFrame, false>(state);
+}
+void BM_PairedCleared(benchmark::State& state) {
+    pairedFrames<ourClearedFrame, rivalClearedFrame>(state);
+}
+void BM_PairedBackdrop(benchmark::State& state) {
+    pairedFrames<ourBackdropFrame, rivalBackdropFrame>(state);
+}
+
+BENCHMARK(BM_OursCleared)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
+BENCHMARK(BM_RivalCleared)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
+BENCHMARK(BM_OursBackdrop)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
+BENCHMARK(BM_RivalBackdrop)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
+BENCHMARK(BM_PairedCleared)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_PairedBackdrop)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime();
+
+// "--frames N": the sides warmed for 2 N frames each (the renderer compiles what it
+// draws with on first use), then N frames of each side inside one call of measured().
+template <void (*Frame)(int)>
+__attribute__((noinline)) void measured(int first, int n) {
+    for (int f = first; f < first + n; ++f) Frame(f);
+}
+
+void callgrindRun(int n) {
+    const int warm = 2 * n;
+    for (int f = 0; f < warm; ++f) {
+        beforeOurs();
+        ourClearedFrame(f);
+        beforeRival();
+        rivalClearedFrame(f);
+        beforeOurs();
+        ourBackdropFrame(f);
+        beforeRival();
+        rivalBackdropFrame(f);
+    }
+    beforeOurs();
+    measured<ourClearedFrame>(warm, n);
+    beforeRival();
+    measured<rivalClearedFrame>(warm, n);
+    beforeOurs();
+    measured<ourBackdropFrame>(warm, n);
+    beforeRival();
+    measured<rivalBackdropFrame>(warm, n);
+    std::printf("%d frames of %d quads, each side\n", n, kQuads);
+}
 
 }  // namespace
 }  // namespace korvane
 
-// Both sides repeated and run in random interleaved order unless asked otherwise.
 int main(int argc, char** argv) {
-    std::vector<std::string> words(argv, argv + argc);
-    words.emplace_back("--benchmark_repetitions=8");
-    words.emplace_back("--benchmark_enable_random_interleaving=true");
-    words.emplace_back("--benchmark_report_aggregates_only=true");
-    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);  // later flags win
-    std::vector<char*> pointers;
-    for (std::string& w : words) pointers.push_back(w.data());
-    int count = static_cast<int>(pointers.size());
-    benchmark::Initialize(&count, pointers.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    korvane::checkSidesAgree();
+    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
+        korvane::callgrindRun(std::atoi(argv[2]));
+        return 0;
+    }
+    return korvane::bench::runInterleaved(argc, argv);
 }

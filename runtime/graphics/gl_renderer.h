@@ -30,6 +30,10 @@ struct FrameContext;
     X(EnableClientState)        \
     X(Finish)                   \
     X(GenTextures)              \
+    X(GetFloatv)                \
+    X(GetIntegerv)              \
+    X(GetPointerv)              \
+    X(IsEnabled)                \
     X(LoadIdentity)             \
     X(MatrixMode)               \
     X(Ortho)                    \
@@ -50,7 +54,20 @@ struct GlFunctions {
 };
 
 // The GL functions while the library is open and usable, else null. Never opens it.
+// State calls that a polygon makes around each draw are kept by the renderer and reach the
+// library only as the difference that matters at the next draw (see gl_state_cache.h).
 const GlFunctions* loadedGl();
+
+// Code that calls the library directly rather than through loadedGl() (tests and
+// benchmarks do) brackets those calls: applyRendererState() before them gives the library
+// the state the runtime asked for, reloadRendererState() after them makes the renderer
+// take the library's state as it then is.
+void applyRendererState();
+void reloadRendererState();
+
+// On (the default), kept state calls wait for the next draw; off, every call goes to the
+// library as it comes: the reference the deferred path is checked against.
+void deferRendererState(bool on);
 
 // Opens the library on first use, then makes one z-buffer per buffer; depth is always 16.
 // Initialises upper memory first. When no context can be made (the library too can be

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/blitter.h"
@@ -14,20 +13,6 @@ namespace korvane {
 namespace {
 
 constexpr int32_t kTextureSize = 256;
-
-// A texel in bytes R, G, B, A from a 5:6:5 pixel: each channel widened by repeating its
-// high bits, so the renderer turns it back into the very same 5:6:5 value; the image's
-// key colour, when it is keyed, gets alpha 0.
-uint32_t textureTexel(uint16_t pixel, const PixelImage& image) {
-    const uint32_t r5 = pixel >> 11, g6 = (pixel >> 5) & 63, b5 = pixel & 31;
-    const uint32_t r = r5 << 3 | r5 >> 2, g = g6 << 2 | g6 >> 4, b = b5 << 3 | b5 >> 2;
-    const uint32_t a = image.keyed && pixel == image.keyColour ? 0 : 255;
-    const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                              static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
-    uint32_t texel;
-    std::memcpy(&texel, bytes, sizeof texel);
-    return texel;
-}
 
 }  // namespace
 
@@ -188,7 +173,9 @@ uint32_t makeImageTexture(PixelImage& image) {
         image.textureName = 0;
     }
     if (gl == nullptr || image.width == 0 || image.height == 0 || !image.pixels) return 0;
-    auto* texels = static_cast<uint32_t*>(upperZeroAlloc(4 * kTextureSize * kTextureSize));
+    // Texels are the image's own 5:6:5 pixels, key colour included: a texture is opaque,
+    // and only a vertex in the key colour lets what is behind show through.
+    auto* texels = static_cast<uint16_t*>(upperZeroAlloc(2 * kTextureSize * kTextureSize));
     if (!texels) return 0;
     for (int32_t i = 0; i < kTextureSize; ++i) {
         const int64_t row =
@@ -196,7 +183,7 @@ uint32_t makeImageTexture(PixelImage& image) {
         const uint16_t* src = image.pixels + static_cast<size_t>(row) * image.width;
         for (int32_t j = 0; j < kTextureSize; ++j)
             texels[i * kTextureSize + j] =
-                textureTexel(src[static_cast<int64_t>(j) * image.width / kTextureSize], image);
+                src[static_cast<int64_t>(j) * image.width / kTextureSize];
     }
     GLuint name = 0;
     gl->GenTextures(1, &name);
@@ -204,9 +191,10 @@ uint32_t makeImageTexture(PixelImage& image) {
     // Texels are sampled, not filtered, as on the console; and without mipmaps.
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // The renderer copies the level-0 image, so the block is returned at once.
-    gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSize, kTextureSize, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, texels);
+    // The renderer keeps 5:6:5 texels given as 5:6:5 as they are, and copies them, so the
+    // block is returned at once.
+    gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kTextureSize, kTextureSize, 0, GL_RGB,
+                   GL_UNSIGNED_SHORT_5_6_5, texels);
     UpperFree(texels);
     image.textureName = name;
     return name;

@@ -38,8 +38,9 @@ void drawImage(const PixelImage& image, int32_t x, int32_t y);
 void captureImage(PixelImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                   uint32_t keyRgb);
 
-// Makes a 256 x 256 GL texture scaled from the image (rows turned upside down), loading
-// the renderer when it is not yet; the image's key colour, when it is keyed, gets alpha 0.
+// Makes a 256 x 256 RGB 5:6:5 GL texture scaled from the image (rows turned upside down),
+// loading the renderer when it is not yet. The texture is opaque: a key-coloured pixel
+// gives a texel of that colour.
 // Replaces the image's previous texture. Returns the texture name, or 0 for an image
 // without pixels.
 uint32_t makeImageTexture(PixelImage& image);

@@ -16,9 +16,27 @@ constexpr size_t kFirstCapacity = 512;
 constexpr size_t kGrowthStep = 128;
 constexpr size_t kSmallestCapacity = 8;
 
+// A vertex colour scaled by the blend strength. The vertices of a polygon mostly share
+// one colour, so the last one is kept rather than worked out again.
+struct ScaledColour {
+    uint32_t rgb = 0;
+    float strength = 0;
+    float r = 0, g = 0, b = 0;
+
+    void scale(uint32_t newRgb, float newStrength) {
+        if (newRgb == rgb && newStrength == strength) return;
+        rgb = newRgb;
+        strength = newStrength;
+        r = static_cast<float>(rgb & 255) / 255.0f * strength;
+        g = static_cast<float>((rgb >> 8) & 255) / 255.0f * strength;
+        b = static_cast<float>((rgb >> 16) & 255) / 255.0f * strength;
+    }
+};
+
 struct Polygon {
     std::vector<PolygonVertex> vertices;
     int32_t textureSlot = -1;
+    ScaledColour colour;
 };
 
 Polygon& polygon() {
@@ -40,11 +58,9 @@ void BEGINPOLYGON(double slot) {
     Polygon& p = polygon();
     p.textureSlot = toInt32(slot);
     p.vertices.clear();
-    if (p.vertices.capacity() <= kSmallestCapacity) {
-        std::vector<PolygonVertex> small;
-        small.reserve(kSmallestCapacity);
-        p.vertices.swap(small);
-    }
+    // A list of 8 is kept as it is rather than replaced by another of 8: the renderer
+    // then reads every polygon's vertices from the same place.
+    if (p.vertices.capacity() < kSmallestCapacity) p.vertices.reserve(kSmallestCapacity);
 }
 
 void POLYGONVERTEX(double x, double y, double u, double v, double colour) {
@@ -61,10 +77,10 @@ void POLYGONVERTEX(double x, double y, double u, double v, double colour) {
                    static_cast<float>(e->spriteTextureHeight[s]);
     }
     const uint32_t rgb = toUint32(colour);
-    const float strength = e->blendStrength;
-    vertex.r = static_cast<float>(rgb & 255) / 255.0f * strength;
-    vertex.g = static_cast<float>((rgb >> 8) & 255) / 255.0f * strength;
-    vertex.b = static_cast<float>((rgb >> 16) & 255) / 255.0f * strength;
+    p.colour.scale(rgb, e->blendStrength);
+    vertex.r = p.colour.r;
+    vertex.g = p.colour.g;
+    vertex.b = p.colour.b;
     vertex.a = rgb == e->spriteKeyColour ? 0.0f : 1.0f;
     if (p.vertices.size() == p.vertices.capacity())
         p.vertices.reserve(p.vertices.capacity() == 0 ? kFirstCapacity

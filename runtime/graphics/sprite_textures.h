@@ -9,7 +9,7 @@ namespace korvane {
 class OpenGLZazorade;
 
 // Binds sprite slot s's texture for GL drawing, making it from the slot's image on first
-// use (the key colour of a keyed image gives alpha 0), and switches texturing on; true.
+// use (an opaque 5:6:5 texture), and switches texturing on; true.
 // A negative slot, or one past the table, switches texturing off instead; false.
 // Call with the renderer loaded (beginGlDrawing).
 bool bindSpriteTexture(OpenGLZazorade& engine, int32_t slot);

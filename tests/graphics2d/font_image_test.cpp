@@ -9,6 +9,7 @@
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/builtin_font.h"
 #include "runtime/graphics/font_loading.h"
+#include "runtime/graphics/gl_renderer.h"
 #include "runtime/graphics/image.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
@@ -162,17 +163,31 @@ TEST_F(ImageTest, TextureIsScaledAndUpsideDown) {
     ASSERT_NE(name, 0u);
     EXPECT_EQ(image_.textureName, name);
     std::vector<uint16_t> texels(256 * 256);
+    applyRendererState();  // the library is used directly from here
     glBindTexture(GL_TEXTURE_2D, name);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
     EXPECT_EQ(texels[0], positionColour(0, 1));  // texture row 0 is the image's last row
     EXPECT_EQ(texels[255], positionColour(1, 1));
     EXPECT_EQ(texels[255 * 256], positionColour(0, 0));
     EXPECT_EQ(texels[255 * 256 + 200], positionColour(1, 0));
+    // Stored as RGB 5:6:5, without alpha.
+    const GLenum channels[] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE,
+                               GL_TEXTURE_ALPHA_SIZE};
+    std::vector<GLint> bits;
+    for (GLenum channel : channels) {
+        GLint size = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &size);
+        bits.push_back(size);
+    }
+    EXPECT_EQ(bits, (std::vector<GLint>{5, 6, 5, 0}));
+    reloadRendererState();
     const uint32_t again = makeImageTexture(image_);  // replaces the old texture
     EXPECT_NE(again, 0u);
     const GLuint old = name;
+    applyRendererState();
     EXPECT_TRUE(name == again || !glIsTexture(old));
     glDeleteTextures(1, &again);
+    reloadRendererState();
 }
 
 class FontTest : public DisplayTest {

@@ -6,10 +6,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "runtime/graphics/gl_drawing.h"
+#include "runtime/graphics/gl_renderer.h"
 #include "runtime/graphics/image.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/sprite_textures.h"
@@ -35,13 +38,15 @@ class PolygonTest : public testing::DisplayTest {
         fillBack(kBackground);
     }
     void TearDown() override {
+        deferRendererState(true);
         for (int slot : {kSlot, kSlot + 1}) {
             releaseSpriteTextures(*engine(), slot);
             freeImage(engine()->sprites[slot]);
         }
     }
 
-    // Loads a w x h picture into a sprite slot as loading a sprite does.
+    // Loads a w x h picture into a sprite slot as loading a sprite does: a pixel of alpha 0
+    // takes the sprite key colour.
     static void loadSlot(int slot, int w, int h, const std::vector<Rgb>& pixels,
                          int transparentIndex = -1) {
         RgbaBitmap b;
@@ -53,7 +58,7 @@ class PolygonTest : public testing::DisplayTest {
         }
         OpenGLZazorade& e = *engine();
         releaseSpriteTextures(e, slot);
-        buildImage(e.sprites[slot], b, 0);
+        buildImage(e.sprites[slot], b, e.spriteKeyColour);
         e.spriteTextureWidth[slot] = e.spriteWidth[slot] = w;
         e.spriteTextureHeight[slot] = e.spriteHeight[slot] = h;
     }
@@ -82,6 +87,8 @@ class PolygonTest : public testing::DisplayTest {
             }
         EXPECT_EQ(wrong, 0) << std::hex << "corner " << at(x0, y0) << ", outside " << at(x1, y1);
     }
+
+    static std::vector<std::vector<uint16_t>> drawScenes();
 
     static constexpr int kSlot = 40;
 };
@@ -136,15 +143,24 @@ TEST_F(PolygonTest, ColoursAreScaledByTheBlendStrength) {
     }
 }
 
-TEST_F(PolygonTest, KeyColourGivesAlphaZero) {
+TEST_F(PolygonTest, OnlyAKeyColouredVertexIsTransparent) {
     // Vertices in the sprite key colour: nothing of the polygon shows.
     quad(-1, 10, 10, 50, 50, 0, 0, engine()->spriteKeyColour);
     expectOnly(0, 0, 0, 0, 0);
-    // A keyed picture: its transparent pixel lets the background through.
+    // A keyed picture: the texture carries no transparency, so its key-coloured pixel is
+    // drawn in the key colour over the background.
     const Rgb red{255, 0, 0}, blue{0, 0, 255};
-    loadSlot(kSlot, 2, 1, {red, blue}, 1);
-    quad(kSlot, 100, 100, 140, 110, 2, 1, 0xFFFFFF);
-    expectOnly(100, 100, 120, 110, red.pixel());
+    loadSlot(kSlot, 3, 1, {red, blue, red}, 1);
+    quad(kSlot, 100, 100, 130, 110, 3, 1, 0xFFFFFF);
+    screenSurface();
+    const uint16_t key = rgbTo565(engine()->spriteKeyColour);
+    const struct {
+        int x;
+        uint16_t colour;
+    } columns[] = {{99, kBackground}, {100, red.pixel()}, {109, red.pixel()}, {110, key},
+                   {119, key},        {120, red.pixel()}, {129, red.pixel()}, {130, kBackground}};
+    for (const auto& c : columns)
+        for (int y : {100, 109}) EXPECT_EQ(at(c.x, y), c.colour) << c.x << ", " << y;
 }
 
 TEST_F(PolygonTest, VertexListGrowsPast512) {
@@ -232,6 +248,119 @@ TEST_F(PolygonTest, SlotsOutsideTheTableDrawUntextured) {
     const Rgb green{0, 255, 0};
     quad(70000, 0, 0, 4, 4, 1, 1, green.value());
     expectOnly(0, 0, 4, 4, green.pixel());
+}
+
+// Frames a program draws, with everything else that touches GL state in between: the
+// flip and the next frame's clear, the backdrop taken into GL, 2D drawing, a texture
+// deleted while bound, GL used directly, the frame context deleted and made again.
+// Returns a copy of the back buffer after each step.
+std::vector<std::vector<uint16_t>> PolygonTest::drawScenes() {
+    const int slot = kSlot;
+    std::vector<std::vector<uint16_t>> steps;
+    auto step = [&] {
+        const uint16_t* back = screenSurface().backPixels;  // GL drawing lands first
+        steps.emplace_back(back, back + kSurfaceWidth * kSurfaceHeight);
+    };
+    OpenGLZazorade& e = *engine();
+    std::fill_n(screenSurface().backPixels, kSurfaceWidth * kSurfaceHeight, kBackground);
+    std::fill_n(screenSurface().frontPixels, kSurfaceWidth * kSurfaceHeight, kBackground);
+    const Rgb red{255, 0, 0}, blue{0, 0, 255}, olive{128, 128, 0};
+    // No white texel: a polygon drawn with a texture it should not have shows it.
+    loadSlot(slot, 2, 2, {red, blue, olive, red});
+    loadSlot(slot + 1, 3, 1, {olive, red, blue}, 1);
+    auto fan = [](double s, int x, int y, uint32_t firstColour) {
+        BEGINPOLYGON(s);
+        POLYGONVERTEX(x, y, 0, 0, firstColour);
+        POLYGONVERTEX(x + 40, y + 5, 2, 0, 0x40C0FF);
+        POLYGONVERTEX(x + 30, y + 35, 2, 2, 0xFFFFFF);
+        POLYGONVERTEX(x - 5, y + 25, 0, 2, 0x808080);
+        ENDPOLYGON();
+    };
+
+    fan(slot, 10, 10, 0xFFFFFF);
+    fan(-1, 30, 20, 0x00FF00);
+    fan(slot + 1, 50, 15, e.spriteKeyColour);  // a transparent corner
+    SETBLENDMODE(0.5);
+    fan(slot, 70, 30, 0xFFFFFF);
+    SETBLENDMODE(0);
+    FILLRECT(60, 20, 90, 40, 0x0000FF);
+    fan(70000, 80, 25, 0xFF00FF);
+    BEGINPOLYGON(slot);  // more vertices than the list held: they move
+    for (int i = 0; i < 24; ++i) {
+        const double a = i * 3.14159265 / 12;
+        POLYGONVERTEX(150 + 40 * std::cos(a), 120 + 40 * std::sin(a), 1 + std::cos(a),
+                      1 + std::sin(a), 0xFFFFFF);
+    }
+    ENDPOLYGON();
+    fan(slot + 1, 140, 110, 0xFFFFFF);
+    step();
+
+    e.present();  // the next frame starts cleared
+    fan(-1, 100, 100, 0xFF8000);
+    fan(slot, 110, 90, 0xFFFFFF);
+    step();
+
+    RgbaBitmap backdrop;
+    backdrop.width = kSurfaceWidth;
+    backdrop.height = kSurfaceHeight;
+    for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i)
+        backdrop.data.insert(backdrop.data.end(),
+                             {static_cast<uint8_t>(i % kSurfaceWidth),
+                              static_cast<uint8_t>(i / kSurfaceWidth), 77, 255});
+    buildImage(e.screens[0], backdrop, 0xFFFFFFFF);
+    e.present();  // the next frame starts as the backdrop, which GL takes in
+    fan(slot, 150, 60, 0xFFFFFF);
+    FILLRECT(150, 60, 170, 80, 0xFFFF00);
+    fan(-1, 160, 70, 0x8080FF);  // after 2D drawing: GL takes the back buffer in again
+    fan(slot + 1, 170, 80, 0xFFFFFF);
+    step();
+
+    releaseSpriteTextures(e, slot);  // deleted while bound
+    loadSlot(slot, 1, 2, {olive, blue});
+    fan(slot, 200, 100, 0xFFFFFF);
+    fan(slot + 1, 200, 140, 0xFFFFFF);
+    fan(slot, 230, 110, 0xFFFFFF);
+    step();
+
+    applyRendererState();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    reloadRendererState();
+    fan(slot + 1, 220, 120, 0xFFFFFF);
+    fan(-1, 230, 140, 0x00FFFF);
+    step();
+
+    screenSurface();
+    releaseSpriteTextures(e, slot);
+    releaseSpriteTextures(e, slot + 1);
+    releaseGlDrawing();  // as the end path does; the next polygon makes a new context
+    fan(slot + 1, 250, 150, 0xFFFFFF);
+    fan(slot, 260, 170, 0xFFFFFF);
+    fan(-1, 240, 160, 0xFF0000);
+    step();
+
+    freeImage(e.screens[0]);
+    e.present();
+    fan(slot, 280, 200, 0xFFFFFF);
+    step();
+    return steps;
+}
+
+TEST_F(PolygonTest, KeptStateDrawsAsIfEveryCallReachedTheLibrary) {
+    deferRendererState(false);
+    const auto reference = drawScenes();
+    deferRendererState(true);
+    const auto kept = drawScenes();
+    ASSERT_EQ(kept.size(), reference.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        int differ = 0;
+        for (size_t p = 0; p < kept[i].size(); ++p) differ += kept[i][p] != reference[i][p];
+        EXPECT_EQ(differ, 0) << "step " << i;
+        if (i > 0) {
+            EXPECT_NE(reference[i], reference[i - 1]) << "step " << i << " drew nothing";
+        }
+    }
 }
 
 }  // namespace
