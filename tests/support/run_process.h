@@ -20,6 +20,11 @@ struct ProcessOptions {
     int timeoutSeconds = 60;                    // killed after this long
 };
 
+// The emulator that runs the tests' programs in a cross build (its command words,
+// e.g. qemu-arm and its options), empty on the build machine. Programs built for the
+// tests' own machine are started through it; the build machine's tools directly.
+const std::vector<std::string>& testEmulator();
+
 // Runs program with the arguments (argument 0 is the program itself), waits for it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
