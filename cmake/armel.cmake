@@ -40,6 +40,7 @@ set(ENV{PKG_CONFIG_LIBDIR}
 
 # CTest runs the ARM programs through qemu; the test support starts the programs the
 # tests run through it too.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm926 -L ${ARMEL_SYSROOT})
+find_program(ARMEL_QEMU qemu-arm REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ARMEL_QEMU} -cpu arm926 -L ${ARMEL_SYSROOT})
 
 set(KORVANE_BACKEND vconsole CACHE STRING "Device seam backend: vconsole (PC) or device (the console)")

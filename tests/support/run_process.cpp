@@ -48,12 +48,10 @@ bool needsEmulator(const std::string& program) {
     }
     for (const auto& name : options.unsetEnv) ::unsetenv(name.c_str());
     for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<std::string> words = programCommand(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    if (needsEmulator(program)) {
-        for (const auto& word : testEmulator()) argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -101,6 +99,13 @@ const std::vector<std::string>& testEmulator() {
         }
         return split;
     }();
+    return words;
+}
+
+std::vector<std::string> programCommand(const std::string& program) {
+    std::vector<std::string> words;
+    if (needsEmulator(program)) words = testEmulator();
+    words.push_back(program);
     return words;
 }
 

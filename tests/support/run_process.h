@@ -25,6 +25,11 @@ struct ProcessOptions {
 // tests' own machine are started through it; the build machine's tools directly.
 const std::vector<std::string>& testEmulator();
 
+// The command words that start program: the emulator's first when the program is
+// built for the tests' own machine under emulation, then the program. A wrapper that
+// starts the program itself (env, timeout, setpriv) is given these words.
+std::vector<std::string> programCommand(const std::string& program);
+
 // Runs program with the arguments (argument 0 is the program itself), waits for it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
