@@ -38,6 +38,9 @@ TEST(PathfinderExample, ScriptedRunShowsTheReferenceFrames) {
     options.setEnv = testing::headlessEnv(folder);
     options.setEnv["GP2X_INPUT"] = script;
     options.setEnv["_"] = PATHFINDER_PROGRAM;
+    // Its polygons go through a software GL renderer: an emulated or slow machine takes
+    // about a minute for these 110 frames; the test's own time-out is 300 seconds.
+    options.timeoutSeconds = 240;
     const auto result = runProcess(PATHFINDER_PROGRAM, {PATHFINDER_PROGRAM}, options);
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("Init OK"), std::string::npos) << result.output;
