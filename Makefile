@@ -51,9 +51,9 @@ unit-asan: deps
 # run under qemu-arm, headless; and the console backend linked for ARM beside it.
 test-arm: deps
 	@scripts/arm-sysroot $(ARM_BUILD)/sysroot
-	@cmake -S . -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake $(CMAKE_FLAGS) >/dev/null
+	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ARM_BUILD) -j$(JOBS)
-	@cmake -S . -B $(ARM_BUILD)/device -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake \
+	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD)/device -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake \
 		-DARMEL_SYSROOT=$(CURDIR)/$(ARM_BUILD)/sysroot -DKORVANE_BACKEND=device $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ARM_BUILD)/device -j$(JOBS) --target wakejingle pathfinder
 	env -u DISPLAY ctest --test-dir $(ARM_BUILD) --output-on-failure -j$(JOBS) --timeout 1800
