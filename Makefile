@@ -5,16 +5,18 @@
 # make sdcard  packs the programs into a zip for the console's SD card (a console build; a PC
 #              build makes BUILD/Wakejingle-sdcard-pc-ARCH.zip, for the virtual console only)
 # make new NAME=mygame  makes examples/mygame/ from the template (then make run EXAMPLE=mygame)
+# make test-arm  builds everything for 32-bit ARM (Debian's armel) and runs every test under qemu-arm
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
+ARM_BUILD ?= build-arm
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run new boot test unit-asan bench screenshots sdcard format clean
+.PHONY: all deps configure program build run new boot test unit-asan test-arm bench screenshots sdcard format clean
 
 all: build
 
@@ -61,6 +63,17 @@ unit-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
+# The 32-bit ARM build: Debian's armel libraries in a sysroot inside the tree, every test
+# run under qemu-arm, headless; and the console backend linked for ARM beside it.
+test-arm: deps
+	@scripts/arm-sysroot $(ARM_BUILD)/sysroot
+	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ARM_BUILD) -j$(JOBS)
+	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD)/device -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake \
+		-DARMEL_SYSROOT=$(CURDIR)/$(ARM_BUILD)/sysroot -DKORVANE_BACKEND=device $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ARM_BUILD)/device -j$(JOBS) --target wakejingle pathfinder
+	env -u DISPLAY ctest --test-dir $(ARM_BUILD) --output-on-failure -j$(JOBS) --timeout 1800
+
 # Benchmarks are measured in a Release build of their own.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -79,4 +92,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(ARM_BUILD)

@@ -20,3 +20,18 @@ foreach(tool ${host_tools})
     add_executable(${tool} IMPORTED GLOBAL)
     set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${host_tools_dir}/${tool}/${tool})
 endforeach()
+
+# A one-file program of the tests, made for the build machine: a stand-in for a program
+# the console brings, which the runtime starts with a plain exec (under user-mode
+# emulation that exec runs only the build machine's programs). The target NAME builds
+# it as CMAKE_CURRENT_BINARY_DIR/NAME.
+find_program(KORVANE_HOST_CXX NAMES c++ g++ REQUIRED)
+function(korvane_host_program name source)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    add_custom_command(OUTPUT ${file}
+        COMMAND ${KORVANE_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -o ${file}
+                ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+        DEPENDS ${source}
+        COMMENT "Building ${name} for the build machine")
+    add_custom_target(${name} ALL DEPENDS ${file})
+endfunction()

@@ -1,7 +1,7 @@
 # LZO 2 has no CMake or pkg-config files: the target lzo2 carries its header folder
-# and library.
+# and library (its headers as system headers: their warnings are not ours).
 find_path(LZO2_INCLUDE_DIR lzo/lzo1x.h REQUIRED)
 find_library(LZO2_LIBRARY lzo2 REQUIRED)
 add_library(lzo2 INTERFACE)
-target_include_directories(lzo2 INTERFACE ${LZO2_INCLUDE_DIR})
+target_include_directories(lzo2 SYSTEM INTERFACE ${LZO2_INCLUDE_DIR})
 target_link_libraries(lzo2 INTERFACE ${LZO2_LIBRARY})

@@ -154,7 +154,8 @@ korvane::testing::ProcessResult run(const Card& card, const std::string& script,
     };
     if (wrapper.empty()) return korvane::testing::runProcess(card.program, {}, options);
     std::vector<std::string> arguments(wrapper.begin() + 1, wrapper.end());
-    arguments.push_back(card.program);
+    for (const std::string& word : korvane::testing::programCommand(card.program))
+        arguments.push_back(word);
     return korvane::testing::runProcess(wrapper.front(), arguments, options);
 }
 

@@ -160,7 +160,10 @@ TEST_F(FlashPartition, AnEmptyFileWritesNothing) {
 // place) whose image cannot be written: a writer fails at once instead of waiting
 // for a reader that never comes.
 TEST(FlashPartitionStart, AnImageThatCannotBeWrittenAtStartFailsTheWriter) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under emulation the test program cannot be started again, so the death test
+    // forks without it; CTest runs the test alone in its process, with no other threads.
+    GTEST_FLAG_SET(death_test_style,
+                   korvane::testing::testEmulator().empty() ? "threadsafe" : "fast");
     const std::string folder = korvane::testing::makeTempFolder("wakejingle-flash-start");
     const std::string device = folder + "/gp2x/dev/mtdblock";
     ASSERT_EQ(std::system(("mkdir -p '" + device + "/2.img' && mkfifo '" + device + "/2'").c_str()),

@@ -26,6 +26,9 @@ ProcessOptions ExampleRun::options(const std::string& program, const std::string
     options.setEnv = headlessEnv(folder_);
     options.setEnv["GP2X_INPUT"] = path;
     options.setEnv["_"] = program;
+    // The pathfinder's polygons go through a software GL renderer: an emulated or slow
+    // machine takes about a minute for a hundred frames; the tests' own time-out is 300 s.
+    options.timeoutSeconds = 240;
     return options;
 }
 

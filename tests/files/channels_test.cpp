@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,24 @@ TEST_F(Channels, WholeFileCommands) {
     EXPECT_EQ(REMOVEFILE(path("dir").c_str()), -1.0);  // not empty
     EXPECT_EQ(REMOVEFILE(path("dir/f").c_str()), 0.0);
     EXPECT_EQ(REMOVEFILE(path("dir").c_str()), 0.0);
+}
+
+// The card's file system holds files of up to 4 GiB: one past 2 GiB is measured and
+// read on the console's 32-bit machine too, found under its own name or another case.
+TEST_F(Channels, FilesPastTwoGiBAreMeasuredAndRead) {
+    const uintmax_t size = (uintmax_t{3} << 30) + 5;
+    filestest::writeFile(path("big.wav"), "RIFF");
+    std::filesystem::resize_file(path("big.wav"), size);  // sparse: takes no room
+    for (const char* name : {"big.wav", "BIG.WAV"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FILESIZE(path(name).c_str()), static_cast<double>(size));
+        ASSERT_EQ(OPENCHANNEL(1, path(name).c_str(), 1), 1.0);
+        double v = 0;
+        CHANREADU8(1, v);
+        EXPECT_EQ(v, 'R');
+        EXPECT_EQ(CHANNELEND(1), 0.0);
+        CLOSECHANNEL(1);
+    }
 }
 
 // A folder opens for reading but holds no bytes to read: it measures 0, so a

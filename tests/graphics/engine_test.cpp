@@ -191,8 +191,17 @@ TEST_F(EngineTest, PacingHoldsTheScheduleAndDropsLateFrames) {
     e().present();
     const double scheduled = e().nextFrameTime;
     e().present();
-    EXPECT_DOUBLE_EQ(e().nextFrameTime, scheduled + 10.0);
-    EXPECT_GT(engineClock(), scheduled);  // the second present waited for its frame time
+    const double returned = engineClock();
+    EXPECT_GT(returned, scheduled);  // the second present waited for its frame time
+    // It holds the schedule, one period on, when it woke within that period; a machine
+    // too busy to wake it in time (an emulator, a loaded console) drops frames instead.
+    if (returned < scheduled + 10.0) {
+        EXPECT_DOUBLE_EQ(e().nextFrameTime, scheduled + 10.0);
+    } else {
+        const double periods = (e().nextFrameTime - scheduled) / 10.0;
+        EXPECT_NEAR(periods, std::round(periods), 1e-6);
+        EXPECT_LE(e().nextFrameTime, returned + 10.0);
+    }
 
     // A frame taking several periods: the schedule moves past now in whole periods, to
     // less than one period ahead, so the next present waits less than one period. The

@@ -66,6 +66,9 @@ TEST_F(RendererProcess, EveryWayOutReadsNoFreedMemoryUnderValgrind) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitizer build does not run under valgrind";
 #endif
+    // The PC's valgrind runs only the PC's programs, and Debian has none for armel.
+    if (!korvane::testing::testEmulator().empty())
+        GTEST_SKIP() << "valgrind does not run programs under emulation";
     const char* valgrind = "/usr/bin/valgrind";
     if (!fs::exists(valgrind)) GTEST_SKIP() << "valgrind is not installed";
     for (const WayOut& way : kWaysOut) {

@@ -1,6 +1,7 @@
 // Rectangles, pixels, lines, blending and the viewport on the emulated display.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <set>
 #include <utility>
@@ -173,21 +174,57 @@ TEST_F(PrimitivesTest, LinesWithFarEndPointsMatchTheFullLoop) {
     EXPECT_EQ(count(kWhite), kSurfaceWidth);
 }
 
+// An unsigned 128-bit number as two 64-bit halves: 32-bit machines have no wider
+// integer type.
+struct Wide {
+    uint64_t high, low;
+};
+
+Wide multiply(uint64_t a, uint64_t b) {
+    const uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32, bLow = b & 0xffffffffu, bHigh = b >> 32;
+    const uint64_t ll = aLow * bLow, lh = aLow * bHigh, hl = aHigh * bLow;
+    const uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+    return {aHigh * bHigh + (lh >> 32) + (hl >> 32) + (middle >> 32),
+            middle << 32 | (ll & 0xffffffffu)};
+}
+
+Wide add(Wide a, uint64_t b) {
+    const uint64_t low = a.low + b;
+    return {a.high + (low < a.low), low};
+}
+
+// Shift-and-subtract division by a divisor below 2^63, for a quotient that fits 64 bits.
+uint64_t divide(Wide n, uint64_t divisor) {
+    uint64_t remainder = 0, quotient = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const uint64_t next = bit >= 64 ? n.high >> (bit - 64) : n.low >> bit;
+        remainder = remainder << 1 | (next & 1);
+        quotient <<= 1;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            quotient |= 1;
+        }
+    }
+    return quotient;
+}
+
 // The visible pixels of a line whose major axis is x, from the closed form of the
 // Bresenham loop worked out in 128 bits: after i steps y has moved
 // floor((2 dy i + dx - 1) / (2 dx)) times.
 std::set<std::pair<int64_t, int64_t>> closedFormLine(int64_t x1, int64_t y1, int64_t x2,
                                                      int64_t y2) {
-    __extension__ typedef __int128 Wide;
     std::set<std::pair<int64_t, int64_t>> out;
     const int64_t dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
     const int64_t sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
     for (int64_t x = 0; x < kSurfaceWidth; ++x) {
         const int64_t i = (x - x1) * sx;
         if (i < 0 || i > dx) continue;
-        const Wide k = (Wide{2} * dy * i + dx - 1) / (Wide{2} * dx);
-        const Wide y = Wide{y1} + Wide{sy} * k;
-        if (y >= 0 && y < kSurfaceHeight) out.insert({x, static_cast<int64_t>(y)});
+        const uint64_t k =
+            divide(add(multiply(2 * static_cast<uint64_t>(dy), static_cast<uint64_t>(i)),
+                       static_cast<uint64_t>(dx - 1)),
+                   2 * static_cast<uint64_t>(dx));
+        const int64_t y = y1 + sy * static_cast<int64_t>(k);
+        if (y >= 0 && y < kSurfaceHeight) out.insert({x, y});
     }
     return out;
 }

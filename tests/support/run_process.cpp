@@ -17,6 +17,29 @@ namespace korvane::testing {
 
 namespace {
 
+// The ELF machine a program file is built for (0 when it is not an ELF file).
+unsigned elfMachine(const std::string& path) {
+    unsigned char header[20] = {};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header,
+                                                                "\x7f"
+                                                                "ELF",
+                                                                4) != 0)
+        return 0;
+    // e_machine, in the byte order the file names (EI_DATA: 1 little-, 2 big-endian).
+    return header[5] == 2 ? (header[18] << 8 | header[19]) : (header[19] << 8 | header[18]);
+}
+
+// Under user-mode emulation a program can only exec programs of the machine the
+// emulator runs on: one built for the test's own machine goes through the emulator.
+bool needsEmulator(const std::string& program) {
+    static const unsigned ownMachine = elfMachine("/proc/self/exe");
+    return !testEmulator().empty() && ownMachine != 0 && elfMachine(program) == ownMachine;
+}
+
 // In the forked child: the folder and environment of options, then program.
 [[noreturn]] void execChild(const std::string& program, const std::vector<std::string>& arguments,
                             const ProcessOptions& options) {
@@ -25,11 +48,12 @@ namespace {
     }
     for (const auto& name : options.unsetEnv) ::unsetenv(name.c_str());
     for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<std::string> words = programCommand(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
 }
 
@@ -62,6 +86,28 @@ void collectUntilEnd(pid_t pid, int output, int seconds, ProcessResult& result) 
 }
 
 }  // namespace
+
+const std::vector<std::string>& testEmulator() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> split;
+        std::string all = KORVANE_TEST_EMULATOR;
+        for (size_t at = 0; !all.empty() && at <= all.size();) {
+            size_t end = all.find('\n', at);
+            if (end == std::string::npos) end = all.size();
+            split.push_back(all.substr(at, end - at));
+            at = end + 1;
+        }
+        return split;
+    }();
+    return words;
+}
+
+std::vector<std::string> programCommand(const std::string& program) {
+    std::vector<std::string> words;
+    if (needsEmulator(program)) words = testEmulator();
+    words.push_back(program);
+    return words;
+}
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {

@@ -20,6 +20,16 @@ struct ProcessOptions {
     int timeoutSeconds = 60;                    // killed after this long
 };
 
+// The emulator that runs the tests' programs in a cross build (its command words,
+// e.g. qemu-arm and its options), empty on the build machine. Programs built for the
+// tests' own machine are started through it; the build machine's tools directly.
+const std::vector<std::string>& testEmulator();
+
+// The command words that start program: the emulator's first when the program is
+// built for the tests' own machine under emulation, then the program. A wrapper that
+// starts the program itself (env, timeout, setpriv) is given these words.
+std::vector<std::string> programCommand(const std::string& program);
+
 // Runs program with the arguments (after argument 0, the program itself), waits for it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
