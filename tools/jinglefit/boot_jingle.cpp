@@ -14,6 +14,89 @@ namespace {
 
 constexpr size_t kBlockFrames = 1024;  // small blocks: fresh memory is costly to touch
 
+// A sample at 16 bits. The sound file library reads 16-bit samples as s / 32768: the
+// same scale back keeps a 16-bit source at the play rate exactly as it was. Counts in
+// clipped the samples beyond full scale, held there.
+std::uint16_t sample16(float sample, float scale, long& clipped) {
+    float v = sample * scale;
+    if (!(v >= -32768.0f && v <= 32767.0f)) {  // beyond 16 bits, or not a number
+        if (v > 32768.5f || v < -32768.5f) ++clipped;
+        v = v > 0 ? 32767.0f : v < 0 ? -32768.0f : 0.0f;
+    }
+    // Rounded half away from zero; the conversion truncates.
+    return static_cast<std::uint16_t>(static_cast<int>(v + (v >= 0 ? 0.5f : -0.5f)));
+}
+
+void put16(std::vector<std::uint8_t>& bytes, std::uint16_t s16) {
+    bytes.push_back(static_cast<std::uint8_t>(s16 & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(s16 >> 8));
+}
+
+// The sound at the play rate as the resampler gives it. Frames that can be neither
+// faded nor scaled later go straight to 16 bits, as the file holds them: half the
+// memory of floating point, and memory fresh to the process is slow to touch. Those
+// from floatsFrom on stay floating point until the length and the gain are known.
+class PlayedSound {
+  public:
+    explicit PlayedSound(size_t floatsFrom) : floatsFrom_(floatsFrom) {
+        samples_.reserve(std::size_t{kMostHeardFrames} * boot::kFrameBytes);
+        // Past the cut, the resampler's last output may run a few blocks further.
+        floats_.reserve(
+            2 * (kMostHeardFrames - std::min<size_t>(floatsFrom, kMostHeardFrames) + 16384));
+    }
+
+    size_t frames() const { return frames_; }
+
+    void append(const float* stereo, size_t frames) {
+        for (size_t i = 0; i < frames; ++i, ++frames_, stereo += 2) {
+            if (frames_ >= floatsFrom_) {
+                floats_.insert(floats_.end(), stereo, stereo + 2);
+                continue;
+            }
+            for (int side = 0; side < 2; ++side) {
+                long clipped = 0;
+                put16(samples_, sample16(stereo[side], kFullScale, clipped));
+                if (clipped > 0) clippedAt_.push_back(samples_.size() / 2 - 1);
+            }
+        }
+    }
+
+    // Floating-point frames cut or padded with silence so that the sound has `frames`.
+    std::vector<float>& floatsFor(size_t frames) {
+        floats_.resize(frames > floatsFrom_ ? (frames - floatsFrom_) * 2 : 0, 0.0f);
+        return floats_;
+    }
+
+    // Whether a sample of the first `frames` already at 16 bits is not silence.
+    bool soundsIn16(size_t frames) const {
+        const size_t bytes = std::min(frames, floatsFrom_) * boot::kFrameBytes;
+        return std::any_of(
+            samples_.begin(),
+            samples_.begin() + static_cast<std::ptrdiff_t>(std::min(bytes, samples_.size())),
+            [](std::uint8_t b) { return b != 0; });
+    }
+
+    // The sound's `frames` at 16 bits, the floating-point ones scaled by gain.
+    void finish(size_t frames, float gain, BootJingle& out) {
+        const size_t kept = std::min(frames, floatsFrom_);
+        const size_t bytes = kept * boot::kFrameBytes;
+        samples_.resize(bytes, 0);
+        out.clipped = static_cast<long>(
+            std::lower_bound(clippedAt_.begin(), clippedAt_.end(), bytes / 2) - clippedAt_.begin());
+        for (float sample : floatsFor(frames))
+            put16(samples_, sample16(sample, gain * kFullScale, out.clipped));
+        out.samples = std::move(samples_);
+    }
+
+  private:
+    static constexpr float kFullScale = 32768.0f;
+    size_t floatsFrom_;
+    size_t frames_ = 0;
+    std::vector<std::uint8_t> samples_;
+    std::vector<size_t> clippedAt_;  // the 16-bit samples that were clipped, by position
+    std::vector<float> floats_;
+};
+
 // Stereo frames brought to the play rate block by block. The resampler runs its "high
 // quality" preset: 20-bit precision, linear phase, the band kept flat to 91.3 % of the
 // output's Nyquist frequency, more than a 16-bit output can show. A source at the play
@@ -43,9 +126,9 @@ class PlayRateStream {
 
     // Appends the block's frames at the play rate to out; an empty block ends the
     // stream and appends what the resampler still holds.
-    bool feed(const std::vector<float>& block, std::vector<float>& out, std::string& error) {
+    bool feed(const std::vector<float>& block, PlayedSound& out, std::string& error) {
         if (resampler_ == nullptr) {
-            out.insert(out.end(), block.begin(), block.end());
+            out.append(block.data(), block.size() / 2);
             return true;
         }
         const size_t frames = block.size() / 2;
@@ -61,7 +144,7 @@ class PlayRateStream {
                 error = std::string("resampling failed: ") + failure;
                 return false;
             }
-            out.insert(out.end(), scratch_.begin(), scratch_.begin() + outDone * 2);
+            out.append(scratch_.data(), outDone);
             used += inDone;
             // Input is taken whole once there is room for its output; at the end the
             // resampler is drained until it gives nothing more.
@@ -79,10 +162,10 @@ class PlayRateStream {
     std::vector<float> scratch_ = std::vector<float>(2 * 4096);  // the resampler's output
 };
 
-void fadeOut(std::vector<float>& stereo) {
+// Fades out the last `fade` frames of stereo (all of them when there are fewer).
+void fadeOut(std::vector<float>& stereo, size_t fade) {
     const size_t frames = stereo.size() / 2;
-    const size_t fade =
-        std::min(frames, static_cast<size_t>(std::lround(kFadeSeconds * boot::kPlayRate)));
+    fade = std::min(frames, fade);
     for (size_t i = 0; i < fade; ++i) {
         // Half a cosine from 1 down to 0 at the last frame.
         const double x = static_cast<double>(i + 1) / static_cast<double>(fade);
@@ -99,13 +182,16 @@ bool makeBootJingle(SoundReader& source, const FitOptions& options, BootJingle& 
                     std::string& error) {
     PlayRateStream stream(source.rate());
     if (!stream.start(error)) return false;
+    // Only a cut sound fades, over the end of what the loader plays; normalising
+    // scales every frame by the peak of all.
+    const size_t fadeFrames = static_cast<size_t>(std::lround(kFadeSeconds * boot::kPlayRate));
+    PlayedSound played(options.normalise ? 0 : kMostHeardFrames - fadeFrames);
     // Read until the sound ends or there is more than the loader plays; the
     // resampler's delay means the input then reaches past the cut.
-    std::vector<float> played, block;
-    played.reserve(2 * (kMostHeardFrames + 16384));
+    std::vector<float> block;
     size_t sourceFrames = 0;
     bool ended = false;
-    while (played.size() / 2 <= kMostHeardFrames) {
+    while (played.frames() <= kMostHeardFrames) {
         source.read(block, kBlockFrames);
         ended = block.empty();
         sourceFrames += block.size() / 2;
@@ -122,28 +208,29 @@ bool makeBootJingle(SoundReader& source, const FitOptions& options, BootJingle& 
     out = BootJingle{};
     out.cut = !ended || natural > kMostHeardFrames;
     const size_t frames = out.cut ? kMostHeardFrames : std::max<size_t>(1, natural);
-    played.resize(frames * 2, 0.0f);
-    if (out.cut) fadeOut(played);
+    std::vector<float>& floats = played.floatsFor(frames);
+    if (out.cut) fadeOut(floats, fadeFrames);
 
     float peak = 0;
-    for (float v : played) peak = std::max(peak, std::fabs(v));
+    for (float v : floats) peak = std::max(peak, std::fabs(v));
     constexpr float kQuietest = 0.5f / 32768.0f;  // under half a step of 16 bits: silence
-    if (!(peak >= kQuietest)) {
+    if (!(peak >= kQuietest) && !played.soundsIn16(frames)) {
         error = out.cut ? "its first " + secondsText(kMostHeardSeconds) +
                               " are silent; --start picks a later part"
                         : "it holds only silence";
         return false;
     }
+    float gain = 1;
     if (options.normalise) {
-        out.gain = static_cast<float>(std::pow(10.0, kNormalisedPeakDb / 20.0) / peak);
-        out.gainDb = 20.0 * std::log10(out.gain);
+        gain = static_cast<float>(std::pow(10.0, kNormalisedPeakDb / 20.0) / peak);
+        out.gainDb = 20.0 * std::log10(gain);
     }
-    out.played = std::move(played);
+    played.finish(frames, gain, out);
     return true;
 }
 
 std::uint64_t BootJingle::fileBytes() const {
-    return boot::kHeaderBytes + played.size() * 2 + boot::kUnheardTailBytes;
+    return boot::kHeaderBytes + samples.size() + boot::kUnheardTailBytes;
 }
 
 std::array<std::uint8_t, boot::kHeaderBytes> BootJingle::header() const {
@@ -180,28 +267,7 @@ std::array<std::uint8_t, boot::kHeaderBytes> BootJingle::header() const {
 long BootJingle::writeFile(const std::function<void(const void*, size_t)>& write) const {
     const auto h = header();
     write(h.data(), h.size());
-    // The sound file library reads 16-bit samples as s / 32768: the same scale back
-    // keeps a 16-bit source at the play rate exactly as it was.
-    long clipped = 0;
-    const float scale = gain * 32768.0f;
-    std::array<std::uint8_t, 16384> chunk;
-    size_t filled = 0;
-    for (float sample : played) {
-        float v = sample * scale;
-        if (!(v >= -32768.0f && v <= 32767.0f)) {  // beyond 16 bits, or not a number
-            if (v > 32768.5f || v < -32768.5f) ++clipped;
-            v = v > 0 ? 32767.0f : v < 0 ? -32768.0f : 0.0f;
-        }
-        // Rounded half away from zero; the conversion truncates.
-        const auto s16 = static_cast<std::uint16_t>(static_cast<int>(v + (v >= 0 ? 0.5f : -0.5f)));
-        chunk[filled++] = static_cast<std::uint8_t>(s16 & 0xFF);
-        chunk[filled++] = static_cast<std::uint8_t>(s16 >> 8);
-        if (filled == chunk.size()) {
-            write(chunk.data(), filled);
-            filled = 0;
-        }
-    }
-    write(chunk.data(), filled);
+    write(samples.data(), samples.size());
     const std::array<std::uint8_t, boot::kUnheardTailBytes> tail{};
     write(tail.data(), tail.size());
     return clipped;

@@ -31,15 +31,16 @@ struct FitOptions {
 
 // The sound at the play rate, ready to be written as a boot-ready file.
 struct BootJingle {
-    std::vector<float> played;  // interleaved left, right, at most kMostHeardFrames
-    float gain = 1;             // applied as the samples are written
-    bool cut = false;           // the source was longer than the loader plays
-    double gainDb = 0;          // the normalisation's gain
+    // Interleaved left and right 16-bit samples, little-endian, at most kMostHeardFrames.
+    std::vector<std::uint8_t> samples;
+    bool cut = false;   // the source was longer than the loader plays
+    double gainDb = 0;  // the normalisation's gain
+    long clipped = 0;   // samples beyond full scale, held there
 
     // The canonical 44-byte header of the file.
     std::array<std::uint8_t, boot::kHeaderBytes> header() const;
     std::uint64_t fileBytes() const;
-    // Writes the header, the samples at 16 bits and the unheard tail as silence through
+    // Writes the header, the samples and the unheard tail as silence through
     // write(data, size). Gives the samples that lay beyond full scale and were held there.
     long writeFile(const std::function<void(const void*, size_t)>& write) const;
 };
