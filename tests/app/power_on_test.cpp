@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "tests/app/wav_bytes.h"
+#include "tests/files/files_test_support.h"
 #include "tests/support/run_process.h"
 
 namespace {
+
+using korvane::filestest::readBytes;
+using korvane::filestest::writeFile;
 
 namespace fs = std::filesystem;
 using wakejingle::testing::put16;
@@ -23,12 +27,6 @@ using wakejingle::testing::Wav;
 
 constexpr size_t kPartitionBytes = 393216;
 constexpr size_t kReadBytes = 0x40000;
-
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
 
 class PowerOn : public ::testing::Test {
   protected:
@@ -65,7 +63,7 @@ class PowerOn : public ::testing::Test {
     // then silence to the end of its last buffer. (The played bytes here do not
     // start with a zero.)
     void expectPlayed(const std::vector<uint8_t>& partition, size_t length) {
-        const std::vector<uint8_t> heard = readAll(capture());
+        const std::vector<uint8_t> heard = readBytes(capture());
         const auto isSilence = [](uint8_t b) { return b == 0; };
         const auto start = std::find_if_not(heard.begin(), heard.end(), isSilence);
         const size_t opening = static_cast<size_t>(start - heard.begin());
@@ -142,7 +140,7 @@ TEST_F(PowerOn, ARefusedSoundPrintsTheHeaderAndPlaysNothing) {
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("power-on: bytes"), std::string::npos) << result.output;
-    EXPECT_TRUE(readAll(capture()).empty());
+    EXPECT_TRUE(readBytes(capture()).empty());
 }
 
 TEST_F(PowerOn, ANeverWrittenPartitionIsErasedFlashAndRefused) {

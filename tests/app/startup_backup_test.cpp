@@ -11,24 +11,16 @@
 #include "runtime/files/file_replacement.h"
 #include "runtime/files/startup_partition.h"
 #include "tests/app/wav_bytes.h"
+#include "tests/files/files_test_support.h"
 #include "tests/support/run_process.h"
 
 namespace {
 
+using korvane::filestest::readBytes;
+using korvane::filestest::writeFile;
+
 namespace fs = std::filesystem;
 using wakejingle::testing::Wav;
-
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
 
 // The emulated partition belongs to the process, so one device folder serves every
 // test; each test sets what the partition holds.
@@ -50,7 +42,7 @@ class StartupBackup : public ::testing::Test {
     static void partitionHolds(const std::vector<uint8_t>& file) {
         std::vector<uint8_t> partition(393216, 0x5A);
         std::copy(file.begin(), file.end(), partition.begin());
-        writeAll(image(), partition);
+        writeFile(image(), partition);
     }
     static std::string image() { return folder_ + "/gp2x/dev/mtdblock/2.img"; }
     static std::string backup() { return folder_ + "/startup-original.wav"; }
@@ -65,13 +57,13 @@ TEST_F(StartupBackup, KeepsTheHeaderAndDataOnceAndNeverReplacesThem) {
     const std::vector<uint8_t> original = Wav{}.file(1);
     partitionHolds(original);
     EXPECT_EQ(save(), 1);
-    EXPECT_EQ(readAll(backup()), original);  // the 44-byte header and its data, nothing after
+    EXPECT_EQ(readBytes(backup()), original);  // the 44-byte header and its data, nothing after
 
     Wav other;
     other.dataSize = 9000;
     partitionHolds(other.file(2));
     EXPECT_EQ(save(), 0);
-    EXPECT_EQ(readAll(backup()), original);
+    EXPECT_EQ(readBytes(backup()), original);
 }
 
 TEST_F(StartupBackup, KeepsOnlyASoundTheBootLoaderPlays) {
@@ -93,7 +85,7 @@ TEST_F(StartupBackup, KeepsOnlyASoundTheBootLoaderPlays) {
     }
     partitionHolds(oddButPlayed.file());
     EXPECT_EQ(save(), 1);
-    EXPECT_EQ(readAll(backup()), oddButPlayed.file());
+    EXPECT_EQ(readBytes(backup()), oddButPlayed.file());
 }
 
 TEST_F(StartupBackup, AFailureToSaveIsPrinted) {
@@ -110,10 +102,10 @@ TEST_F(StartupBackup, AFileThatAppearsBeforeTheCommitIsNotReplaced) {
         korvane::files::FileReplacement saved(backup().c_str());
         ASSERT_TRUE(saved.open());
         saved.write("new", 3);
-        writeAll(backup(), {'o', 'l', 'd'});
+        writeFile(backup(), std::string("old"));
         EXPECT_FALSE(saved.commitIfAbsent());
     }
-    EXPECT_EQ(readAll(backup()), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(readBytes(backup()), (std::vector<uint8_t>{'o', 'l', 'd'}));
     for (const auto& entry : fs::directory_iterator(folder_))
         EXPECT_EQ(entry.path().filename().string().rfind(".startup-original", 0), std::string::npos)
             << "left behind: " << entry.path();

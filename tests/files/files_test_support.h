@@ -17,6 +17,8 @@ std::string makeFolder();
 void writeFile(const std::string& path, const std::string& content);
 void writeFile(const std::string& path, const Bytes& content);
 std::string readFile(const std::string& path);
+// The file's bytes; none when it cannot be read.
+Bytes readBytes(const std::string& path);
 bool exists(const std::string& path);
 
 // An LZO1X stream of literals only (n <= 238 bytes): how the simplest encoder
