@@ -60,7 +60,8 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-FileReplacement::FileReplacement(const char* name) : target_(saveTarget(name)) {
+FileReplacement::FileReplacement(const char* name, Flush flush)
+    : target_(saveTarget(name)), flush_(flush) {
     if (*name == '\0') return;
     struct stat st;
     const bool replacing = ::stat(target_.c_str(), &st) == 0;
@@ -87,9 +88,33 @@ bool FileReplacement::write(const void* data, size_t size) {
     return !failed_;
 }
 
+bool FileReplacement::writeAt(std::uint64_t offset, const void* data, size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool FileReplacement::truncate(std::uint64_t size) {
+    if (fd_ < 0 || failed_) return false;
+    const auto end = static_cast<off_t>(size);
+    if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) failed_ = true;
+    return !failed_;
+}
+
 bool FileReplacement::finishWriting() {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && ::fsync(fd_) == 0;
+    bool ok = !failed_ && (flush_ == Flush::Skip || ::fsync(fd_) == 0);
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     return ok;

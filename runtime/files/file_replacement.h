@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace korvane::files {
@@ -16,11 +17,17 @@ bool writeAll(int fd, const void* data, size_t size);
 
 class FileReplacement {
   public:
+    // Whether commit() waits until the new file is on the disk. A file that can be made
+    // again from sources left as they were (a converter's output) may skip the wait: it
+    // still replaces the old one whole or not at all, but a power cut soon after may
+    // find the old file, or an empty one, in its place.
+    enum class Flush { ToDisk, Skip };
+
     // Opens the new file beside name. A symbolic link is written through: the file
     // it names is replaced and the link stays. A read-only file and anything that
     // is not a regular file (a folder, a device, a pipe) are not replaced: open()
     // is false, as an open for writing would fail on them.
-    explicit FileReplacement(const char* name);
+    explicit FileReplacement(const char* name, Flush flush = Flush::ToDisk);
     // A replacement that was not committed leaves the old file and no new one.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -32,6 +39,10 @@ class FileReplacement {
     // Appends bytes; false when the disk did not take them (full, or the file
     // size limit reached), which also makes every later write and commit() fail.
     bool write(const void* data, size_t size);
+    // Writes bytes at offset, leaving where write() goes on; for a header known last.
+    bool writeAt(std::uint64_t offset, const void* data, size_t size);
+    // Cuts the new file to size bytes (or pads it with zeros); write() goes on from there.
+    bool truncate(std::uint64_t size);
     // Puts the new file in the name's place; false, with the old file kept, when
     // anything failed.
     bool commit();
@@ -42,13 +53,14 @@ class FileReplacement {
     bool commitIfAbsent();
 
   private:
-    // Flushes and closes the new file; true when all of it reached the disk.
+    // Flushes (unless skipped) and closes the new file; true when all of it was taken.
     bool finishWriting();
 
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
     bool failed_ = false;
+    Flush flush_;
 };
 
 }  // namespace korvane::files

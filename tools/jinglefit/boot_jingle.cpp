@@ -3,7 +3,10 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "tools/jinglefit/wording.h"
@@ -14,51 +17,113 @@ namespace {
 
 constexpr size_t kBlockFrames = 1024;  // small blocks: fresh memory is costly to touch
 
-// A sample at 16 bits. The sound file library reads 16-bit samples as s / 32768: the
-// same scale back keeps a 16-bit source at the play rate exactly as it was. Counts in
-// clipped the samples beyond full scale, held there.
-std::uint16_t sample16(float sample, float scale, long& clipped) {
-    float v = sample * scale;
-    if (!(v >= -32768.0f && v <= 32767.0f)) {  // beyond 16 bits, or not a number
-        if (v > 32768.5f || v < -32768.5f) ++clipped;
-        v = v > 0 ? 32767.0f : v < 0 ? -32768.0f : 0.0f;
+// Samples at 16 bits, little-endian, into to; gives how many were beyond full scale.
+// The sound file library reads 16-bit samples as s / 32768: the same scale back keeps
+// a 16-bit source at the play rate exactly as it was. A sample beyond 16 bits is held
+// at full scale (counted only when more than rounding put it there); one that is not
+// a number is silence. Free of branches, so that the compiler takes many at once.
+long to16(const float* from, size_t count, float scale, std::uint8_t* to) {
+    long clipped = 0;
+    for (size_t i = 0; i < count; ++i) {
+        float v = from[i] * scale;
+        clipped += (v > 32768.5f) | (v < -32768.5f);
+        v = v == v ? v : 0.0f;
+        v = v < -32768.0f ? -32768.0f : v;
+        v = v > 32767.0f ? 32767.0f : v;
+        // Rounded half away from zero; the conversion truncates.
+        const auto s16 = static_cast<std::uint16_t>(static_cast<int>(v + (v >= 0 ? 0.5f : -0.5f)));
+        to[2 * i] = static_cast<std::uint8_t>(s16 & 0xFF);
+        to[2 * i + 1] = static_cast<std::uint8_t>(s16 >> 8);
     }
-    // Rounded half away from zero; the conversion truncates.
-    return static_cast<std::uint16_t>(static_cast<int>(v + (v >= 0 ? 0.5f : -0.5f)));
+    return clipped;
 }
 
-void put16(std::vector<std::uint8_t>& bytes, std::uint16_t s16) {
-    bytes.push_back(static_cast<std::uint8_t>(s16 & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(s16 >> 8));
+// Whether a sample is beyond full scale at 16 bits, or sounds there at all.
+bool clipsAt16(float sample, float scale) {
+    return std::fabs(sample * scale) > 32768.5f;
 }
+bool soundsAt16(float sample, float scale) {
+    return std::fabs(sample * scale) >= 0.5f;
+}
+
+// 16-bit samples on their way to the file, a block at a time: the sound never lies
+// whole in memory, as memory fresh to the process is slow to touch. A write the file
+// does not take leaves it failed().
+class SampleWriter {
+  public:
+    explicit SampleWriter(korvane::files::FileReplacement& file) : file_(file) {}
+
+    // Puts count samples scaled by scale (see to16); gives the clipped ones.
+    long put(const float* samples, size_t count, float scale) {
+        long clipped = 0;
+        while (count > 0) {
+            const size_t n = std::min(count, room());
+            clipped += to16(samples, n, scale, block_.data() + used_);
+            samples += n;
+            count -= n;
+            advance(n);
+        }
+        return clipped;
+    }
+
+    void putSilence(size_t count) {
+        while (count > 0) {
+            const size_t n = std::min(count, room());
+            std::fill_n(block_.data() + used_, 2 * n, std::uint8_t{0});
+            count -= n;
+            advance(n);
+        }
+    }
+
+    void flush() {
+        if (used_ > 0) file_.write(block_.data(), used_);
+        used_ = 0;
+    }
+
+  private:
+    size_t room() const { return (block_.size() - used_) / 2; }
+    void advance(size_t samples) {
+        used_ += 2 * samples;
+        if (used_ == block_.size()) flush();
+    }
+
+    korvane::files::FileReplacement& file_;
+    std::array<std::uint8_t, 16384> block_;
+    size_t used_ = 0;
+};
 
 // The sound at the play rate as the resampler gives it. Frames that can be neither
-// faded nor scaled later go straight to 16 bits, as the file holds them: half the
-// memory of floating point, and memory fresh to the process is slow to touch. Those
-// from floatsFrom on stay floating point until the length and the gain are known.
+// faded nor scaled later go straight to the file at 16 bits, behind room left for the
+// header. Those from floatsFrom on stay floating point until the length and the gain
+// are known.
 class PlayedSound {
   public:
-    explicit PlayedSound(size_t floatsFrom) : floatsFrom_(floatsFrom) {
-        samples_.reserve(std::size_t{kMostHeardFrames} * boot::kFrameBytes);
-        // Past the cut, the resampler's last output may run a few blocks further.
-        floats_.reserve(
-            2 * (kMostHeardFrames - std::min<size_t>(floatsFrom, kMostHeardFrames) + 16384));
+    PlayedSound(korvane::files::FileReplacement& file, size_t floatsFrom)
+        : file_(file), out_(file), floatsFrom_(floatsFrom) {
+        const std::array<std::uint8_t, boot::kHeaderBytes> header{};
+        file_.write(header.data(), header.size());
     }
 
     size_t frames() const { return frames_; }
+    // False once the file took no more; errno says why.
+    bool writing() const { return !file_.failed(); }
 
     void append(const float* stereo, size_t frames) {
-        for (size_t i = 0; i < frames; ++i, ++frames_, stereo += 2) {
-            if (frames_ >= floatsFrom_) {
-                floats_.insert(floats_.end(), stereo, stereo + 2);
-                continue;
-            }
-            for (int side = 0; side < 2; ++side) {
-                long clipped = 0;
-                put16(samples_, sample16(stereo[side], kFullScale, clipped));
-                if (clipped > 0) clippedAt_.push_back(samples_.size() / 2 - 1);
-            }
+        const size_t direct = frames_ < floatsFrom_ ? std::min(frames, floatsFrom_ - frames_) : 0;
+        const size_t samples = 2 * direct;
+        const size_t first = 2 * frames_;  // the position of the first of them
+        if (out_.put(stereo, samples, kFullScale) > 0) {
+            for (size_t i = 0; i < samples; ++i)
+                if (clipsAt16(stereo[i], kFullScale)) clippedAt_.push_back(first + i);
         }
+        if (firstSound_ == SIZE_MAX) {
+            const float* sound = std::find_if(stereo, stereo + samples,
+                                              [](float v) { return soundsAt16(v, kFullScale); });
+            if (sound != stereo + samples)
+                firstSound_ = first + static_cast<size_t>(sound - stereo);
+        }
+        floats_.insert(floats_.end(), stereo + samples, stereo + 2 * frames);
+        frames_ += frames;
     }
 
     // Floating-point frames cut or padded with silence so that the sound has `frames`.
@@ -68,31 +133,36 @@ class PlayedSound {
     }
 
     // Whether a sample of the first `frames` already at 16 bits is not silence.
-    bool soundsIn16(size_t frames) const {
-        const size_t bytes = std::min(frames, floatsFrom_) * boot::kFrameBytes;
-        return std::any_of(
-            samples_.begin(),
-            samples_.begin() + static_cast<std::ptrdiff_t>(std::min(bytes, samples_.size())),
-            [](std::uint8_t b) { return b != 0; });
-    }
+    bool soundsIn16(size_t frames) const { return firstSound_ < 2 * std::min(frames, floatsFrom_); }
 
-    // The sound's `frames` at 16 bits, the floating-point ones scaled by gain.
-    void finish(size_t frames, float gain, BootJingle& out) {
+    // The sound's `frames` at 16 bits in the file, the floating-point ones scaled by
+    // gain, then the unheard tail as silence and the header in front. False when the
+    // file took no more.
+    bool finish(size_t frames, float gain, BootJingle& out) {
         const size_t kept = std::min(frames, floatsFrom_);
-        const size_t bytes = kept * boot::kFrameBytes;
-        samples_.resize(bytes, 0);
+        const size_t written = std::min(frames_, floatsFrom_);
+        out_.flush();
+        if (written > kept)  // the resampler ran on past the sound's end
+            file_.truncate(boot::kHeaderBytes + kept * boot::kFrameBytes);
+        out_.putSilence(2 * (kept - std::min(kept, written)));  // or stopped short of it
         out.clipped = static_cast<long>(
-            std::lower_bound(clippedAt_.begin(), clippedAt_.end(), bytes / 2) - clippedAt_.begin());
-        for (float sample : floatsFor(frames))
-            put16(samples_, sample16(sample, gain * kFullScale, out.clipped));
-        out.samples = std::move(samples_);
+            std::lower_bound(clippedAt_.begin(), clippedAt_.end(), 2 * kept) - clippedAt_.begin());
+        const std::vector<float>& floats = floatsFor(frames);
+        out.clipped += out_.put(floats.data(), floats.size(), gain * kFullScale);
+        out_.putSilence(boot::kUnheardTailBytes / 2);
+        out.sampleBytes = frames * boot::kFrameBytes;
+        const auto header = out.header();
+        out_.flush();
+        return file_.writeAt(0, header.data(), header.size());
     }
 
   private:
     static constexpr float kFullScale = 32768.0f;
+    korvane::files::FileReplacement& file_;
+    SampleWriter out_;
     size_t floatsFrom_;
     size_t frames_ = 0;
-    std::vector<std::uint8_t> samples_;
+    size_t firstSound_ = SIZE_MAX;   // the first 16-bit sample that is not silence
     std::vector<size_t> clippedAt_;  // the 16-bit samples that were clipped, by position
     std::vector<float> floats_;
 };
@@ -178,14 +248,18 @@ void fadeOut(std::vector<float>& stereo, size_t fade) {
 
 }  // namespace
 
-bool makeBootJingle(SoundReader& source, const FitOptions& options, BootJingle& out,
-                    std::string& error) {
+bool makeBootJingle(SoundReader& source, const FitOptions& options,
+                    korvane::files::FileReplacement& file, BootJingle& out, std::string& error) {
     PlayRateStream stream(source.rate());
     if (!stream.start(error)) return false;
     // Only a cut sound fades, over the end of what the loader plays; normalising
     // scales every frame by the peak of all.
     const size_t fadeFrames = static_cast<size_t>(std::lround(kFadeSeconds * boot::kPlayRate));
-    PlayedSound played(options.normalise ? 0 : kMostHeardFrames - fadeFrames);
+    PlayedSound played(file, options.normalise ? 0 : kMostHeardFrames - fadeFrames);
+    const auto refused = [&error] {
+        error = std::strerror(errno);
+        return false;
+    };
     // Read until the sound ends or there is more than the loader plays; the
     // resampler's delay means the input then reaches past the cut.
     std::vector<float> block;
@@ -196,6 +270,7 @@ bool makeBootJingle(SoundReader& source, const FitOptions& options, BootJingle& 
         ended = block.empty();
         sourceFrames += block.size() / 2;
         if (!stream.feed(block, played, error)) return false;
+        if (!played.writing()) return refused();
         if (ended) break;
     }
     if (!source.readWell(error)) return false;
@@ -225,12 +300,11 @@ bool makeBootJingle(SoundReader& source, const FitOptions& options, BootJingle& 
         gain = static_cast<float>(std::pow(10.0, kNormalisedPeakDb / 20.0) / peak);
         out.gainDb = 20.0 * std::log10(gain);
     }
-    played.finish(frames, gain, out);
-    return true;
+    return played.finish(frames, gain, out) || refused();
 }
 
 std::uint64_t BootJingle::fileBytes() const {
-    return boot::kHeaderBytes + samples.size() + boot::kUnheardTailBytes;
+    return boot::kHeaderBytes + sampleBytes + boot::kUnheardTailBytes;
 }
 
 std::array<std::uint8_t, boot::kHeaderBytes> BootJingle::header() const {
@@ -262,15 +336,6 @@ std::array<std::uint8_t, boot::kHeaderBytes> BootJingle::header() const {
     text("data");
     u32(dataBytes);
     return h;
-}
-
-long BootJingle::writeFile(const std::function<void(const void*, size_t)>& write) const {
-    const auto h = header();
-    write(h.data(), h.size());
-    write(samples.data(), samples.size());
-    const std::array<std::uint8_t, boot::kUnheardTailBytes> tail{};
-    write(tail.data(), tail.size());
-    return clipped;
 }
 
 }  // namespace jinglefit

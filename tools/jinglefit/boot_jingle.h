@@ -5,11 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/vconsole/boot_loader.h"
+#include "runtime/files/file_replacement.h"
 #include "tools/jinglefit/sound_reader.h"
 
 namespace jinglefit {
@@ -29,10 +28,10 @@ struct FitOptions {
     bool normalise = false;
 };
 
-// The sound at the play rate, ready to be written as a boot-ready file.
+// What was made of the sound: a boot-ready file.
 struct BootJingle {
-    // Interleaved left and right 16-bit samples, little-endian, at most kMostHeardFrames.
-    std::vector<std::uint8_t> samples;
+    // The bytes of interleaved left and right 16-bit samples, at most kMostHeardFrames.
+    std::uint64_t sampleBytes = 0;
     bool cut = false;   // the source was longer than the loader plays
     double gainDb = 0;  // the normalisation's gain
     long clipped = 0;   // samples beyond full scale, held there
@@ -40,16 +39,14 @@ struct BootJingle {
     // The canonical 44-byte header of the file.
     std::array<std::uint8_t, boot::kHeaderBytes> header() const;
     std::uint64_t fileBytes() const;
-    // Writes the header, the samples and the unheard tail as silence through
-    // write(data, size). Gives the samples that lay beyond full scale and were held there.
-    long writeFile(const std::function<void(const void*, size_t)>& write) const;
 };
 
 // Reads the rest of the source, resampled to the play rate by a high-quality resampler,
 // as much of it as the loader plays (a longer sound is cut, with a fade-out), normalised
-// when asked. False, with a sentence in error, when reading fails or nothing of it
-// would be heard.
-bool makeBootJingle(SoundReader& source, const FitOptions& options, BootJingle& out,
-                    std::string& error);
+// when asked, and writes it into file as a boot-ready file: the header, the samples
+// and the unheard tail as silence. False, with a sentence in error, when reading fails,
+// nothing of it would be heard, or the file takes no more (then file.failed()).
+bool makeBootJingle(SoundReader& source, const FitOptions& options,
+                    korvane::files::FileReplacement& file, BootJingle& out, std::string& error);
 
 }  // namespace jinglefit

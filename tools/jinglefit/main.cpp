@@ -72,8 +72,7 @@ bool endsWithWav(const std::string& name) {
 }
 
 // What was read and what had to change, for the terminal.
-void describe(const MakeRequest& request, const SoundReader& source, const BootJingle& jingle,
-              long clipped) {
+void describe(const MakeRequest& request, const SoundReader& source, const BootJingle& jingle) {
     std::string line = request.in + ": " + source.formatName() + ", " +
                        boot::groupedNumber(static_cast<std::uint64_t>(source.rate())) + " Hz, " +
                        (source.channels() == 1   ? std::string("mono")
@@ -96,10 +95,10 @@ void describe(const MakeRequest& request, const SoundReader& source, const BootJ
     if (request.fit.normalise)
         std::printf("  normalised: peak at %.0f dB of full scale (gain %+.1f dB)\n",
                     kNormalisedPeakDb, jingle.gainDb);
-    if (clipped > 0)
+    if (jingle.clipped > 0)
         std::printf(
             "  %ld samples were beyond full scale and are clipped (--normalise avoids it)\n",
-            clipped);
+            jingle.clipped);
 }
 
 int make(const MakeRequest& request) {
@@ -107,23 +106,25 @@ int make(const MakeRequest& request) {
     std::string error;
     if (!source.open(request.in, error) || !source.skipTo(request.startSeconds, error))
         return fail(error);
-    BootJingle jingle;
-    if (!makeBootJingle(source, request.fit, jingle, error)) return fail(request.in + ": " + error);
-    // The file is judged by the loader's rules before it replaces anything.
-    const auto header = jingle.header();
-    const Verdict verdict = judge(request.out, header, jingle.fileBytes());
-    if (!verdict.ready)
-        return fail("made a file the console would not play as meant:\n" + verdict.text);
-
-    korvane::files::FileReplacement replacement(request.out.c_str());
+    // The output is made again from IN at will, so it is not waited onto the disk; it
+    // still replaces OUT whole or not at all.
+    using korvane::files::FileReplacement;
+    FileReplacement replacement(request.out.c_str(), FileReplacement::Flush::Skip);
     if (!replacement.open())
         return fail("cannot write " + request.out + ": " + std::strerror(errno));
-    const long clipped = jingle.writeFile(
-        [&replacement](const void* data, size_t size) { replacement.write(data, size); });
+    BootJingle jingle;
+    if (!makeBootJingle(source, request.fit, replacement, jingle, error))
+        return fail(replacement.failed()
+                        ? "writing " + request.out + " failed: " + error + "; it is left as it was"
+                        : request.in + ": " + error);
+    // The file is judged by the loader's rules before it replaces anything.
+    const Verdict verdict = judge(request.out, jingle.header(), jingle.fileBytes());
+    if (!verdict.ready)
+        return fail("made a file the console would not play as meant:\n" + verdict.text);
     if (!replacement.commit())
         return fail("writing " + request.out + " failed: " + std::strerror(errno) +
                     "; it is left as it was");
-    describe(request, source, jingle, clipped);
+    describe(request, source, jingle);
     std::printf("%s", verdict.text.c_str());
     if (!endsWithWav(request.out))
         std::printf("note: Wakejingle lists only files whose names end in .wav\n");
