@@ -1,5 +1,5 @@
 // The display hardware's costs on the virtual console, each against a baseline
-// measured in the same run:
+// measured in the same run, each first checked to leave the screen as its baseline does:
 //  - a full-screen copy program through the emulated blitter vs memcpy of the
 //    same 153,600 bytes (goal: within 1.5 times);
 //  - a full-screen FILLRECT (blitter fill) vs the same fill by a CPU loop;
@@ -46,6 +46,20 @@ uint16_t* fullScreenImage() {
     return image;
 }
 
+// Whether the back buffer holds, pixel for pixel, what expected(i) gives.
+template <class Expected>
+bool backBufferIs(Expected expected) {
+    const uint16_t* back = screenSurface().backPixels;
+    for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i)
+        if (back[i] != expected(i)) return false;
+    return true;
+}
+
+void fillBackBuffer(uint16_t colour) {
+    uint16_t* back = screenSurface().backPixels;
+    for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i) back[i] = colour;
+}
+
 void BM_MemcpyFullScreen(benchmark::State& state) {
     uint16_t* image = fullScreenImage();
     uint16_t* back = screenSurface().backPixels;
@@ -60,6 +74,10 @@ BENCHMARK(BM_MemcpyFullScreen);
 void BM_BlitterCopyFullScreen(benchmark::State& state) {
     uint16_t* image = fullScreenImage();
     const uint32_t physical = upperToPhysical(image);
+    fillBackBuffer(0x1234);
+    blitCopy(physical, 640, 0, 0, 0, 0, 320, 240);
+    if (!backBufferIs([image](int i) { return image[i]; }))
+        state.SkipWithError("the blitter's copy differs from memcpy's");
     for (auto _ : state) {
         blitCopy(physical, 640, 0, 0, 0, 0, 320, 240);
         benchmark::ClobberMemory();
@@ -71,6 +89,10 @@ BENCHMARK(BM_BlitterCopyFullScreen);
 void BM_BlitterKeyedCopyFullScreen(benchmark::State& state) {
     uint16_t* image = fullScreenImage();
     const uint32_t physical = upperToPhysical(image);
+    fillBackBuffer(0x1234);
+    blitCopyKeyed(physical, 640, 0, 0, 0, 0, 320, 240, 0x0000);
+    if (!backBufferIs([image](int i) { return image[i] == 0 ? uint16_t{0x1234} : image[i]; }))
+        state.SkipWithError("the keyed copy does not keep exactly the key's pixels");
     for (auto _ : state) {
         blitCopyKeyed(physical, 640, 0, 0, 0, 0, 320, 240, 0x0000);
         benchmark::ClobberMemory();
@@ -81,9 +103,8 @@ BENCHMARK(BM_BlitterKeyedCopyFullScreen);
 
 void BM_CpuFillFullScreen(benchmark::State& state) {
     videoEngine();
-    uint16_t* back = screenSurface().backPixels;
     for (auto _ : state) {
-        for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i) back[i] = 0x07E0;
+        fillBackBuffer(0x07E0);
         benchmark::ClobberMemory();
     }
 }
@@ -91,6 +112,10 @@ BENCHMARK(BM_CpuFillFullScreen);
 
 void BM_FillRectFullScreen(benchmark::State& state) {
     videoEngine();
+    fillBackBuffer(0x1234);
+    FILLRECT(0, 0, 319, 239, 0x00FF00);
+    if (!backBufferIs([](int) { return uint16_t{0x07E0}; }))
+        state.SkipWithError("FILLRECT's screen differs from the CPU loop's");
     for (auto _ : state) {
         FILLRECT(0, 0, 319, 239, 0x00FF00);
         benchmark::ClobberMemory();
