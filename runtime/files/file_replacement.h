@@ -34,6 +34,8 @@ class FileReplacement {
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // The new file's own name, beside the name it replaces ("" once committed).
+    const std::string& temporaryPath() const { return temporary_; }
     // A write, the flush to the disk or the rename did not go through.
     bool failed() const { return failed_; }
     // Appends bytes; false when the disk did not take them (full, or the file

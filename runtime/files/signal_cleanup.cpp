@@ -31,6 +31,7 @@ struct NotedPath {
 
 NotedPath notedFolder;
 NotedPath notedFile;
+NotedPath notedUnfinished;
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -40,6 +41,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void removeAndGoOn(int signal) {
     if (notedFile.valid != 0) ::unlink(notedFile.text);
     if (notedFolder.valid != 0) ::rmdir(notedFolder.text);
+    if (notedUnfinished.valid != 0) ::unlink(notedUnfinished.text);
     ::raise(signal);
 }
 
@@ -82,6 +84,11 @@ void noteExtractionFolder(const char* folder) {
 
 void noteExtractedFile(const char* path) {
     notedFile.set(path);
+}
+
+void noteUnfinishedFile(const char* path) {
+    notedUnfinished.set(path);
+    if (notedUnfinished.valid != 0) installHandlers();
 }
 
 }  // namespace korvane::files

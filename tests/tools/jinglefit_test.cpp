@@ -1,8 +1,13 @@
 // jinglefit run as a user runs it: its verdicts on files, the start-up sounds it makes
 // from sound files of every kind (read back as the boot loader reads them), and its
 // errors, which leave the output as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +414,41 @@ TEST_F(Jinglefit, MakeFailuresSayWhyAndLeaveTheOutputAsItWas) {
     }
     EXPECT_EQ(korvane::filestest::readFile(path("kept.wav")), "the old start-up sound");
     EXPECT_EQ(filesInFolder(), withGood);
+}
+
+// Ctrl-C while a sound is being made from a pipe that has more to come: the half-made
+// file beside OUT goes with the program, and OUT stays as it was.
+TEST_F(Jinglefit, AnInterruptedMakeLeavesNoHalfMadeFile) {
+    korvane::filestest::writeFile(path("kept.wav"), std::string("the old start-up sound"));
+    ASSERT_EQ(::mkfifo(path("live.wav").c_str(), 0600), 0);
+    const std::set<std::string> before = filesInFolder();
+    korvane::testing::ProcessOptions options;
+    options.workingDirectory = folder_;
+    korvane::testing::RunningProcess maker(JINGLEFIT, {"make", "live.wav", "kept.wav"}, options);
+    ASSERT_TRUE(maker.started());
+    const int pipe = ::open(path("live.wav").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    // Ten seconds announced, half a second sent.
+    wakejingle::testing::Wav wav;
+    wav.rate = 44100;
+    wav.dataSize = 10 * 44100 * 4;
+    Bytes sent = wav.file();
+    sent.resize(44 + 22050 * 4);
+    ASSERT_EQ(::write(pipe, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+
+    bool making = false;
+    for (int wait = 0; wait < 1000 && !making; ++wait) {
+        for (const std::string& name : filesInFolder())
+            making = making || name.rfind(".kept.wav.", 0) == 0;
+        if (!making) ::usleep(10000);
+    }
+    ASSERT_TRUE(making) << "no new file appeared beside kept.wav";
+    maker.kill(SIGINT);
+    const ProcessResult r = maker.finish(10);
+    ::close(pipe);
+    EXPECT_EQ(r.signal, SIGINT) << r.output;
+    EXPECT_EQ(filesInFolder(), before);
+    EXPECT_EQ(korvane::filestest::readFile(path("kept.wav")), "the old start-up sound");
 }
 
 }  // namespace

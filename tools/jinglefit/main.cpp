@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/files/file_replacement.h"
+#include "runtime/files/signal_cleanup.h"
 #include "tools/jinglefit/boot_jingle.h"
 #include "tools/jinglefit/jingle_check.h"
 #include "tools/jinglefit/sound_reader.h"
@@ -112,6 +113,8 @@ int make(const MakeRequest& request) {
     FileReplacement replacement(request.out.c_str(), FileReplacement::Flush::Skip);
     if (!replacement.open())
         return fail("cannot write " + request.out + ": " + std::strerror(errno));
+    // Ctrl-C or kill while it is being made leaves no half-made file behind.
+    korvane::files::noteUnfinishedFile(replacement.temporaryPath().c_str());
     BootJingle jingle;
     if (!makeBootJingle(source, request.fit, replacement, jingle, error))
         return fail(replacement.failed()
@@ -121,7 +124,9 @@ int make(const MakeRequest& request) {
     const Verdict verdict = judge(request.out, jingle.header(), jingle.fileBytes());
     if (!verdict.ready)
         return fail("made a file the console would not play as meant:\n" + verdict.text);
-    if (!replacement.commit())
+    const bool committed = replacement.commit();
+    korvane::files::noteUnfinishedFile("");
+    if (!committed)
         return fail("writing " + request.out + " failed: " + std::strerror(errno) +
                     "; it is left as it was");
     describe(request, source, jingle);
