@@ -6,9 +6,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 
+#include "platform/fd_io.h"
 #include "platform/seam/paths.h"
 
 namespace korvane::seam {
@@ -41,18 +41,10 @@ bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t max
     const int fd = ::open(kStartupSoundPartition, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::vector<std::uint8_t> content(maxBytes);
-    std::size_t got = 0;
-    bool ok = true;
-    while (got < maxBytes) {
-        const ssize_t n = ::read(fd, content.data() + got, maxBytes - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const std::int64_t got = fdio::readUpTo(fd, content.data(), maxBytes);
     ::close(fd);
-    if (!ok) return false;
-    content.resize(got);
+    if (got < 0) return false;
+    content.resize(static_cast<std::size_t>(got));
     bytes.swap(content);
     return true;
 }

@@ -45,6 +45,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -52,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "platform/seam/paths.h"
 
 namespace korvane::seam {
@@ -139,28 +141,9 @@ long wantedCapacity() {
     return pages * page;
 }
 
-bool writeAll(int fd, const unsigned char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-// Reads up to size bytes from a pipe that holds them; gives the count read.
+// Up to size bytes a pipe holds now; gives the count read.
 size_t readAvailable(int fd, unsigned char* data, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, data + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return got;
+    return static_cast<size_t>(std::max<std::int64_t>(0, fdio::readUpTo(fd, data, size)));
 }
 
 // The image, open for writing: created erased when missing, brought back to the
@@ -173,7 +156,7 @@ int openImage(const std::string& image) {
     bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size != kPartitionBytes) {
         const std::vector<unsigned char> erased(kPartitionBytes, kErasedByte);
-        ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, erased.data(), erased.size(), 0);
+        ok = ::ftruncate(fd, 0) == 0 && fdio::writeAllAt(fd, erased.data(), erased.size(), 0);
     }
     if (!ok) {
         if (!failureReported) report("cannot write " + image + "; nothing can be installed");
@@ -222,7 +205,7 @@ void storeSession(const std::string& image, const std::vector<unsigned char>& fi
     const std::lock_guard<std::mutex> lock(imageMutex);
     const int fd = openImage(image);
     if (fd < 0) return;
-    if (!writeAll(fd, data, size, 0)) report("cannot write " + image);
+    if (!fdio::writeAllAt(fd, data, size, 0)) report("cannot write " + image);
     ::close(fd);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fd_io.h"
 #include "platform/vconsole/config.h"
 #include "platform/vconsole/script.h"
 
@@ -29,16 +30,6 @@ Recorder& recorder() {
     return r;
 }
 
-void writeAll(int fd, const char* text, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
 void writeButtonLine(uint64_t tick, uint32_t word) {
     std::string line = std::to_string(tick) + " ";
     if ((word & ((1u << static_cast<uint32_t>(ScriptButton::Count)) - 1)) == 0) {
@@ -51,7 +42,7 @@ void writeButtonLine(uint64_t tick, uint32_t word) {
         }
     }
     line += "\n";
-    writeAll(recorder().fd, line.data(), line.size());
+    fdio::writeAll(recorder().fd, line.data(), line.size());
 }
 
 const bool recordingOpenedAtStart = [] {
@@ -96,7 +87,7 @@ void finishRecording() {
     Recorder& r = recorder();
     if (r.fd < 0) return;
     const std::string line = std::to_string(scriptTick()) + " quit\n";
-    writeAll(r.fd, line.data(), line.size());
+    fdio::writeAll(r.fd, line.data(), line.size());
     ::close(r.fd);
     r.fd = -1;
 }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
+#include "platform/fd_io.h"
 #include "platform/vconsole/config.h"
 #include "platform/vconsole/display.h"
 #include "platform/vconsole/screen.h"
@@ -110,12 +112,12 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& err
     text.clear();
     char buffer[65536];
     while (error.empty()) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n = fdio::readUpTo(fd, buffer, sizeof buffer);
         if (n < 0) error = std::strerror(errno);
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
         if (text.size() > static_cast<size_t>(kMaxScriptBytes)) error = "larger than 16 MiB";
+        if (static_cast<size_t>(n) < sizeof buffer) break;  // the end of the file
     }
     ::close(fd);
     return error.empty();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/fd_io.h"
+
 namespace korvane::files {
 
 namespace {
@@ -48,18 +50,6 @@ mode_t createdFileMode() {
 
 }  // namespace
 
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 FileReplacement::FileReplacement(const char* name, Flush flush)
     : target_(saveTarget(name)), flush_(flush) {
     if (*name == '\0') return;
@@ -84,25 +74,14 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::write(const void* data, size_t size) {
     if (fd_ < 0 || failed_) return false;
-    if (!writeAll(fd_, data, size)) failed_ = true;
+    if (!fdio::writeAll(fd_, data, size)) failed_ = true;
     return !failed_;
 }
 
 bool FileReplacement::writeAt(std::uint64_t offset, const void* data, size_t size) {
     if (fd_ < 0 || failed_) return false;
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    if (!fdio::writeAllAt(fd_, data, size, offset)) failed_ = true;
+    return !failed_;
 }
 
 bool FileReplacement::truncate(std::uint64_t size) {

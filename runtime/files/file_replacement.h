@@ -11,10 +11,6 @@
 
 namespace korvane::files {
 
-// Writes all size bytes to the file descriptor (again after a partial write or
-// an interruption); false when the file takes no more (a full disk).
-bool writeAll(int fd, const void* data, size_t size);
-
 class FileReplacement {
   public:
     // Whether commit() waits until the new file is on the disk. A file that can be made

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fd_io.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/files/file_replacement.h"
 #include "runtime/files/sbx_container.h"
 #include "runtime/files/signal_cleanup.h"
 
@@ -88,7 +88,7 @@ bool writeTemporary(const std::string& path, const sbx::EntryContent& content) {
         std::printf("can't write to file: %s\n", path.c_str());
         return false;
     }
-    bool ok = files::writeAll(fd, content.data(), content.size());
+    bool ok = fdio::writeAll(fd, content.data(), content.size());
     if (::close(fd) != 0) ok = false;
     if (!ok) {
         std::printf("can't write to file: %s\n", path.c_str());

@@ -3,9 +3,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
+#include "platform/fd_io.h"
 #include "runtime/files/file_replacement.h"
 #include "runtime/files/resources.h"
 
@@ -32,13 +33,7 @@ bool writeWholeFile(const char* name, const std::string& text) {
 long readFileStart(const char* path, unsigned char* buffer, size_t count) {
     int fd = open_regular_case(path);
     if (fd < 0) return -1;
-    size_t got = 0;
-    while (got < count) {
-        ssize_t n = ::read(fd, buffer + got, count - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const std::int64_t got = fdio::readUpTo(fd, buffer, count);
     ::close(fd);
     return static_cast<long>(got);
 }

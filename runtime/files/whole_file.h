@@ -21,7 +21,8 @@ bool writeWholeFile(const char* name, const std::string& text);
 
 // Reads the first count bytes of the regular file at path (opened without
 // waiting, as the loaders open) into buffer. Gives how many arrived: fewer than
-// count only when the file ends sooner, -1 when it does not open as a regular file.
+// count only when the file ends sooner, -1 when it does not open as a regular file
+// or cannot be read.
 long readFileStart(const char* path, unsigned char* buffer, size_t count);
 
 }  // namespace korvane::files

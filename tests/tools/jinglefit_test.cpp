@@ -436,13 +436,17 @@ TEST_F(Jinglefit, AnInterruptedMakeLeavesNoHalfMadeFile) {
     sent.resize(44 + 22050 * 4);
     ASSERT_EQ(::write(pipe, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
 
+    // Under way once the new file beside kept.wav has its first bytes.
     bool making = false;
     for (int wait = 0; wait < 1000 && !making; ++wait) {
-        for (const std::string& name : filesInFolder())
-            making = making || name.rfind(".kept.wav.", 0) == 0;
+        for (const std::string& name : filesInFolder()) {
+            std::error_code gone;
+            const auto size = fs::file_size(path(name), gone);
+            making = making || (name.rfind(".kept.wav.", 0) == 0 && !gone && size > 0);
+        }
         if (!making) ::usleep(10000);
     }
-    ASSERT_TRUE(making) << "no new file appeared beside kept.wav";
+    ASSERT_TRUE(making) << "no new file was being written beside kept.wav";
     maker.kill(SIGINT);
     const ProcessResult r = maker.finish(10);
     ::close(pipe);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "platform/vconsole/boot_loader.h"
 #include "tools/jinglefit/wording.h"
 
@@ -51,20 +53,14 @@ Verdict checkFile(const std::string& path) {
         return unreadable;
     }
     std::vector<std::uint8_t> start(boot::kReadBytes);
-    size_t got = 0;
-    while (got < start.size()) {
-        const ssize_t n = ::read(fd, start.data() + got, start.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            unreadable.text = path + ": cannot read it: " + std::strerror(errno) + "\n";
-            ::close(fd);
-            return unreadable;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
+    const std::int64_t got = korvane::fdio::readUpTo(fd, start.data(), start.size());
+    if (got < 0) {
+        unreadable.text = path + ": cannot read it: " + std::strerror(errno) + "\n";
+        ::close(fd);
+        return unreadable;
     }
     ::close(fd);
-    start.resize(got);
+    start.resize(static_cast<size_t>(got));
     return judge(path, start, static_cast<std::uint64_t>(st.st_size));
 }
 

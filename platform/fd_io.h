@@ -1,0 +1,25 @@
+// Whole reads and writes on a file descriptor: a short transfer is carried on and an
+// interrupted one tried again, so callers see all of it, the end of the file, or a
+// failure with errno saying why. Nothing else of the project is needed, so both
+// backends, the runtime and the build machine's tools use it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvane::fdio {
+
+// Writes all size bytes at the file position; false when the file takes no more.
+bool writeAll(int fd, const void* data, std::size_t size);
+
+// Writes all size bytes at offset, leaving the file position as it was.
+bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+
+// Reads size bytes, fewer only at the end of the file (or, on a descriptor that does
+// not wait, when nothing more is there now): the bytes read, or -1 on a failure.
+std::int64_t readUpTo(int fd, void* data, std::size_t size);
+
+// The same at offset, leaving the file position as it was.
+std::int64_t readUpToAt(int fd, void* data, std::size_t size, std::uint64_t offset);
+
+}  // namespace korvane::fdio
