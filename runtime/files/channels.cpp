@@ -368,24 +368,26 @@ void DUPLICATEFILE(const RString& source, const RString& destination) {
         std::fclose(in);
         return;
     }
-    long length = 0;
-    if (std::fseek(in, 0, SEEK_END) == 0) length = std::ftell(in);
-    std::fseek(in, 0, SEEK_SET);
+    // Measured in 64-bit offsets: a file on the card may pass 2 GiB, more than a long
+    // holds on the console. A source that cannot be measured is a failed copy.
+    off_t length = -1;
+    if (::fseeko(in, 0, SEEK_END) == 0) length = ::ftello(in);
+    if (::fseeko(in, 0, SEEK_SET) != 0) length = -1;
     FILE* out = openForWriting(destination.c_text());
     if (out == nullptr) {
         std::fclose(in);
         return;
     }
     char block[4096];
-    bool ok = true;
-    for (long left = length > 0 ? length : 0; left > 0;) {
-        size_t n =
-            left < static_cast<long>(sizeof block) ? static_cast<size_t>(left) : sizeof block;
+    bool ok = length >= 0;
+    for (off_t left = ok ? length : 0; left > 0;) {
+        const size_t n =
+            left < static_cast<off_t>(sizeof block) ? static_cast<size_t>(left) : sizeof block;
         if (std::fread(block, 1, n, in) != n || std::fwrite(block, 1, n, out) != n) {
             ok = false;
             break;
         }
-        left -= static_cast<long>(n);
+        left -= static_cast<off_t>(n);
     }
     std::fclose(in);
     if (std::fclose(out) != 0) ok = false;

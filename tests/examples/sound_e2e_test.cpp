@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sound/audio_output.h"
 #include "tests/examples/example_run.h"
 
 namespace korvane {
@@ -132,27 +133,48 @@ TEST_F(SoundExample, HalfVolumeHalvesEverySample) {
 }
 
 // The music is music.wav, stereo as the file is, at half volume, and it starts over
-// when it ends.
+// when it ends. PLAYMUSIC starts it at full volume and the example sets its own half
+// volume right after: SDL's audio thread, far ahead of real time, may mix whole
+// buffers in between. So each mixer buffer of the music is the file at one volume:
+// the half set before it started, full for a while at most once, then half for good.
 TEST_F(SoundExample, TheMusicIsItsFileInStereoAndLoops) {
     ASSERT_EQ(sounds.size(), 4u);
-    std::vector<int> music = samplesOf(EXAMPLE_FOLDER "/music.wav", 44);
-    for (int& v : music) v = v * 64 / 128;
+    const std::vector<int> music = samplesOf(EXAMPLE_FOLDER "/music.wav", 44);
     const auto firstSound = std::find_if(music.begin(), music.end(), [](int v) { return v != 0; });
     ASSERT_NE(firstSound, music.end());
-    // Where the file's sample 0 lands in the recording (a whole frame before its first sound).
+    // Where the file's sample 0 lands in the recording (a whole frame before its first
+    // sound): the music starts with a mixer buffer.
     const size_t skipped = static_cast<size_t>(firstSound - music.begin()) & ~size_t{1};
     const size_t start = 2 * sounds[3].first - skipped;
-    ASSERT_GE(out.size(), start + 2 * music.size() + kRate) << "two seconds and a half at least";
-    int mismatches = 0, leftLouder = 0, rightLouder = 0;
-    for (size_t i = skipped; i < music.size(); ++i) {
-        mismatches += std::abs(out[start + i] - music[i]) > 1;
-        mismatches += std::abs(out[start + music.size() + i] - music[i]) > 1;  // again
+    constexpr size_t kBufferSamples = 2 * AudioOutput::kBufferFrames;
+    ASSERT_EQ(start % kBufferSamples, 0u) << "the music starts at " << start;
+    const size_t length = 2 * music.size();  // played twice: it starts over
+    ASSERT_GE(out.size(), start + length + kRate) << "two seconds and a half at least";
+
+    // Each buffer's volume: h half, f full, x neither; a buffer quiet enough to be both
+    // tells nothing and is left out.
+    std::string volumes;
+    for (size_t first = 0; first < length; first += kBufferSamples) {
+        bool half = true, full = true;
+        for (size_t i = first; i < std::min(first + kBufferSamples, length); ++i) {
+            const int v = music[i % music.size()], got = out[start + i];
+            half = half && std::abs(got - v * 64 / 128) <= 1;
+            full = full && std::abs(got - v) <= 1;
+        }
+        if (!(half && full)) volumes += half ? 'h' : full ? 'f' : 'x';
     }
+    ASSERT_FALSE(volumes.empty());
+    EXPECT_EQ(volumes.find('x'), std::string::npos) << "the file at neither volume: " << volumes;
+    const size_t halfAgain = volumes.find('h', volumes.find('f'));
+    EXPECT_EQ(volumes.find('f', halfAgain), std::string::npos)
+        << "full volume at most once: " << volumes;
+    EXPECT_EQ(volumes.back(), 'h') << "the example's half volume holds: " << volumes;
+
+    int leftLouder = 0, rightLouder = 0;
     for (size_t i = start; i < start + music.size(); i += 2) {
         leftLouder += std::abs(out[i]) > std::abs(out[i + 1]);
         rightLouder += std::abs(out[i + 1]) > std::abs(out[i]);
     }
-    EXPECT_EQ(mismatches, 0);
     EXPECT_GT(leftLouder, 1000) << "the first notes are on the left";
     EXPECT_GT(rightLouder, 1000) << "and its last ones on the right";
 }

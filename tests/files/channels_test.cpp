@@ -1,13 +1,16 @@
 // The channel formats, CHANREADLINE and the whole-file commands.
 #include "runtime/files/channels.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/files/files_test_support.h"
@@ -252,6 +255,50 @@ TEST_F(Channels, FilesPastTwoGiBAreMeasuredAndRead) {
         EXPECT_EQ(CHANNELEND(1), 0.0);
         CLOSECHANNEL(1);
     }
+}
+
+// A copy of a file past 2 GiB, more than a long holds on the console's 32-bit
+// machine, is made whole: it goes into a pipe whose reader counts it and keeps its
+// ends, so the sparse source's gigabytes take no room on the disk. A copy of it
+// that cannot be finished (the disk fills up) is removed, as any failed copy is.
+TEST_F(Channels, DuplicatesFilesPastTwoGiBWhole) {
+    const off_t size = (off_t{2} << 30) + 4100;  // the last block is not a whole one
+    filestest::writeFile(path("big.bin"), "HEAD");
+    std::filesystem::resize_file(path("big.bin"), static_cast<uintmax_t>(size));  // sparse
+    {
+        const int fd = ::open(path("big.bin").c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, "TAIL", 4, size - 4), 4);
+        ::close(fd);
+    }
+
+    ASSERT_EQ(::mkfifo(path("copy").c_str(), 0644), 0);
+    off_t copied = 0;
+    std::string head, tail;
+    std::thread reader([&] {
+        const int fd = ::open(path("copy").c_str(), O_RDONLY);
+        std::vector<char> buffer(1 << 16);
+        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0; copied += n) {
+            const size_t got = static_cast<size_t>(n), ends = std::min<size_t>(got, 4);
+            if (copied == 0) head.assign(buffer.data(), ends);
+            tail.append(buffer.data() + got - ends, ends);
+            tail.erase(0, tail.size() - std::min<size_t>(tail.size(), 4));
+        }
+        ::close(fd);
+    });
+    DUPLICATEFILE(path("big.bin").c_str(), path("copy").c_str());
+    // A copy that never opened its destination leaves the reader waiting for a writer.
+    const int unblock = ::open(path("copy").c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    reader.join();
+    EXPECT_EQ(copied, size);
+    EXPECT_EQ(head, "HEAD");
+    EXPECT_EQ(tail, "TAIL");
+
+    {
+        filestest::FileSizeLimit full(1 << 20);
+        DUPLICATEFILE(path("big.bin").c_str(), path("full.bin").c_str());
+    }
+    EXPECT_FALSE(filestest::exists(path("full.bin")));
 }
 
 // A folder opens for reading but holds no bytes to read: it measures 0, so a
