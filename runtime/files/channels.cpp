@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/fd_io.h"
 #include "runtime/core/end_path.h"
 #include "runtime/core/numeric_convert.h"
 #include "runtime/files/little_endian.h"
@@ -81,15 +81,11 @@ void closeOrEnd(Channel& c) {
 
 // Reads the next bytes of the file ahead; false at its end (or when it cannot be read).
 bool refill(Channel& c) {
-    for (;;) {
-        ssize_t n = ::read(c.fd, c.buffer, kReadAhead);
-        if (n > 0) {
-            c.next = 0;
-            c.end = static_cast<uint32_t>(n);
-            return true;
-        }
-        if (n == 0 || errno != EINTR) return false;
-    }
+    const std::int64_t n = fdio::readUpTo(c.fd, c.buffer, kReadAhead);
+    if (n <= 0) return false;
+    c.next = 0;
+    c.end = static_cast<uint32_t>(n);
+    return true;
 }
 
 // Takes n bytes for a read command, first from the bytes read ahead; false when
@@ -97,16 +93,8 @@ bool refill(Channel& c) {
 bool takeSlow(Channel& c, unsigned char* out, size_t n) {
     while (n > 0) {
         if (c.next == c.end) {
-            if (n >= kReadAhead) {  // a long run goes straight to its destination
-                ssize_t got = ::read(c.fd, out, n);
-                if (got > 0) {
-                    out += got;
-                    n -= static_cast<size_t>(got);
-                    continue;
-                }
-                if (got < 0 && errno == EINTR) continue;
-                return false;
-            }
+            if (n >= kReadAhead)  // a long run goes straight to its destination
+                return fdio::readUpTo(c.fd, out, n) == static_cast<std::int64_t>(n);
             if (!refill(c)) return false;
         }
         size_t take = c.end - c.next < n ? c.end - c.next : n;
