@@ -6,6 +6,8 @@
 // warm-up run each; the tool prints the median and best wall and processor times, the
 // page faults (fresh memory touched, which costs about 10 us a page on our virtual
 // machines) and, when valgrind is there, each program's instruction count under callgrind.
+// Each program's start alone (jinglefit --help, sox --version) is timed in the same
+// rounds, to show how much of either run is starting.
 // Goal: jinglefit takes at most the time sox does (ratio <= 1.0).
 //   bench_jinglefit_vs_sox [RUNS]   (default 15)
 #include <sys/resource.h>
@@ -125,10 +127,15 @@ int main(int argc, char** argv) {
                 static_cast<std::uintmax_t>(std::filesystem::file_size(theirs)));
 
     std::vector<double> oursWall, oursCpu, oursFaults, theirWall, theirCpu, theirFaults;
+    std::vector<double> oursStart, theirStart;
     for (int i = 0; i < runs; ++i) {
         const Timing a = run(jinglefit);
         const Timing b = run(sox);
-        if (a.status != 0 || b.status != 0) return 1;
+        const Timing aStart = run({JINGLEFIT, "--help"});
+        const Timing bStart = run({"sox", "--version"});
+        if (a.status != 0 || b.status != 0 || aStart.status != 0 || bStart.status != 0) return 1;
+        oursStart.push_back(aStart.wallMs);
+        theirStart.push_back(bStart.wallMs);
         oursWall.push_back(a.wallMs);
         oursCpu.push_back(a.cpuMs);
         oursFaults.push_back(a.pageFaults);
@@ -147,6 +154,8 @@ int main(int argc, char** argv) {
                 median(oursFaults));
     std::printf(row, "sox", median(theirWall), best(theirWall), median(theirCpu),
                 median(theirFaults));
+    std::printf("  starting alone: jinglefit --help wall median %.2f ms, sox --version %.2f ms\n",
+                median(oursStart), median(theirStart));
     std::printf("  ratio (jinglefit / sox): wall %.2f, cpu %.2f  (goal <= 1.0)\n",
                 median(oursWall) / median(theirWall), median(oursCpu) / median(theirCpu));
     if (onPath("valgrind")) {
