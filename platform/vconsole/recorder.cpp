@@ -29,17 +29,7 @@ Recorder& recorder() {
 }
 
 void writeButtonLine(uint64_t tick, uint32_t word) {
-    std::string line = std::to_string(tick) + " ";
-    if ((word & ((1u << static_cast<uint32_t>(ScriptButton::Count)) - 1)) == 0) {
-        line += "-";
-    } else {
-        for (uint32_t b = 0; b < static_cast<uint32_t>(ScriptButton::Count); ++b) {
-            if ((word & (1u << b)) == 0) continue;
-            if (line.back() != ' ') line += "+";
-            line += scriptButtonName(static_cast<ScriptButton>(b));
-        }
-    }
-    line += "\n";
+    const std::string line = std::to_string(tick) + " " + scriptButtonsText(word) + "\n";
     fdio::writeAll(recorder().fd, line.data(), line.size());
 }
 
