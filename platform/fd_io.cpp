@@ -55,4 +55,11 @@ std::int64_t readUpToAt(int fd, void* data, std::size_t size, std::uint64_t offs
                  });
 }
 
+std::int64_t readSome(int fd, void* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
 }  // namespace korvane::fdio

@@ -69,14 +69,8 @@ bool parseGamepadMapping(const std::string& text, GamepadMapping& mapping, std::
             return false;
         }
         if (name != "-") {
-            bool found = false;
-            for (uint32_t b = 0; b < static_cast<uint32_t>(ScriptButton::Count); ++b) {
-                if (name == scriptButtonName(static_cast<ScriptButton>(b))) {
-                    parsed.bits[index] = 1u << b;
-                    found = true;
-                }
-            }
-            if (!found) {
+            parsed.bits[index] = scriptButtonBitNamed(name);
+            if (parsed.bits[index] == 0) {
                 error = "\"" + name + "\" is not a button name (UP ... CLICK, or - for none)";
                 return false;
             }

@@ -19,10 +19,8 @@ namespace {
 
 struct Recorder {
     int fd = -1;
-    bool started = false;  // a read has been seen
-    uint64_t tick = 0;     // the tick of the last read
-    uint32_t held = 0;     // the word this tick holds
-    uint32_t written = 0;  // the word of the last button line
+    uint64_t tick = ~uint64_t{0};  // the tick of the last read (none yet)
+    uint32_t held = 0;             // the word this tick holds, as the last button line says
 };
 
 Recorder& recorder() {
@@ -31,17 +29,7 @@ Recorder& recorder() {
 }
 
 void writeButtonLine(uint64_t tick, uint32_t word) {
-    std::string line = std::to_string(tick) + " ";
-    if ((word & ((1u << static_cast<uint32_t>(ScriptButton::Count)) - 1)) == 0) {
-        line += "-";
-    } else {
-        for (uint32_t b = 0; b < static_cast<uint32_t>(ScriptButton::Count); ++b) {
-            if ((word & (1u << b)) == 0) continue;
-            if (line.back() != ' ') line += "+";
-            line += scriptButtonName(static_cast<ScriptButton>(b));
-        }
-    }
-    line += "\n";
+    const std::string line = std::to_string(tick) + " " + scriptButtonsText(word) + "\n";
     fdio::writeAll(recorder().fd, line.data(), line.size());
 }
 
@@ -72,15 +60,13 @@ uint32_t recordButtonRead(uint32_t live) {
     Recorder& r = recorder();
     if (r.fd < 0) return live;
     const uint64_t tick = scriptTick();
-    if (r.started && tick == r.tick) return r.held;
-    r.started = true;
+    if (tick == r.tick) return r.held;
     r.tick = tick;
-    r.held = live;
-    if (live != r.written) {
+    if (live != r.held) {
         writeButtonLine(tick, live);
-        r.written = live;
+        r.held = live;
     }
-    return r.held;
+    return live;
 }
 
 void finishRecording() {

@@ -74,15 +74,9 @@ bool parseButtons(const std::string& text, uint32_t& bits, std::string& what) {
         const size_t plus = text.find('+', start);
         const std::string name =
             text.substr(start, plus == std::string::npos ? plus : plus - start);
-        bool found = false;
-        for (size_t b = 0; b < static_cast<size_t>(ScriptButton::Count); ++b) {
-            if (name == kButtonNames[b]) {
-                bits |= 1u << b;
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        const uint32_t bit = scriptButtonBitNamed(name);
+        bits |= bit;
+        if (bit == 0) {
             what = name.empty() ? "empty button name in \"" + text + "\""
                                 : "unknown action or button \"" + name + "\"";
             return false;
@@ -172,6 +166,23 @@ void loadScriptFromEnvironment() {
 const char* scriptButtonName(ScriptButton b) {
     const auto i = static_cast<size_t>(b);
     return i < static_cast<size_t>(ScriptButton::Count) ? kButtonNames[i] : "";
+}
+
+uint32_t scriptButtonBitNamed(const std::string& name) {
+    for (size_t b = 0; b < static_cast<size_t>(ScriptButton::Count); ++b) {
+        if (name == kButtonNames[b]) return 1u << b;
+    }
+    return 0;
+}
+
+std::string scriptButtonsText(uint32_t bits) {
+    std::string text;
+    for (size_t b = 0; b < static_cast<size_t>(ScriptButton::Count); ++b) {
+        if ((bits & (1u << b)) == 0) continue;
+        if (!text.empty()) text += '+';
+        text += kButtonNames[b];
+    }
+    return text.empty() ? "-" : text;
 }
 
 bool parseScript(const std::string& text, Script& script, std::string& error) {

@@ -53,6 +53,13 @@ inline constexpr uint32_t scriptButtonBit(ScriptButton b) {
 // The script's name of a button ("UPLEFT", "VOLDOWN", ...).
 const char* scriptButtonName(ScriptButton b);
 
+// The bit of the button the script calls name; 0 when no button has that name.
+uint32_t scriptButtonBitNamed(const std::string& name);
+
+// A button word as a button line writes it: "-" when none is held, else the names
+// joined by "+".
+std::string scriptButtonsText(uint32_t bits);
+
 struct ScriptAction {
     enum class Kind { Snap, Buttons, Quit };
     uint64_t tick = 0;

@@ -79,9 +79,10 @@ void closeOrEnd(Channel& c) {
     if (!closeRecord(c)) ENDPROGRAM();
 }
 
-// Reads the next bytes of the file ahead; false at its end (or when it cannot be read).
+// Reads the next bytes of the file ahead, as many as one read gives (a pipe's line
+// comes without waiting for a whole block); false at its end (or when it cannot be read).
 bool refill(Channel& c) {
-    const std::int64_t n = fdio::readUpTo(c.fd, c.buffer, kReadAhead);
+    const std::int64_t n = fdio::readSome(c.fd, c.buffer, kReadAhead);
     if (n <= 0) return false;
     c.next = 0;
     c.end = static_cast<uint32_t>(n);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +195,32 @@ TEST_F(Channels, WholeFileCommandsDoNotWaitOnAPipe) {
     EXPECT_EQ(CHANNELEND(3), 1.0);
     CLOSECHANNEL(3);
     ::alarm(0);
+}
+
+// A channel on a pipe gives a line as soon as the writer has written it, without
+// waiting for a whole read-ahead block or for the writer to close.
+TEST_F(Channels, APipeGivesALineWhileItsWriterStillHoldsItOpen) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    std::promise<void> written, read;
+    bool wrote = false, readBeforeClose = false;
+    std::thread writer([&] {
+        const int fd = ::open(path("pipe").c_str(), O_WRONLY | O_CLOEXEC);  // waits for the reader
+        wrote = fd >= 0 && ::write(fd, "hello\n", 6) == 6;
+        written.set_value();
+        readBeforeClose =
+            read.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_EQ(OPENCHANNEL(3, path("pipe").c_str(), 1), 1.0);
+    written.get_future().wait();
+    RString line;
+    if (wrote) CHANREADLINE(3, line);
+    read.set_value();
+    writer.join();
+    CLOSECHANNEL(3);
+    ASSERT_TRUE(wrote);
+    EXPECT_STREQ(line.c_text(), "hello");
+    EXPECT_TRUE(readBeforeClose) << "the read waited for the writer to close";
 }
 
 TEST_F(Channels, OpenFailuresAndReopening) {
