@@ -48,13 +48,6 @@ std::int64_t readUpTo(int fd, void* data, std::size_t size) {
                  [fd](char* p, std::size_t n, std::size_t) { return ::read(fd, p, n); });
 }
 
-std::int64_t readUpToAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
-    return whole(static_cast<char*>(data), size,
-                 [fd, offset](char* p, std::size_t n, std::size_t done) {
-                     return ::pread(fd, p, n, at(offset, done));
-                 });
-}
-
 std::int64_t readSome(int fd, void* data, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd, data, size);

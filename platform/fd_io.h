@@ -19,9 +19,6 @@ bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset
 // not wait, when nothing more is there now): the bytes read, or -1 on a failure.
 std::int64_t readUpTo(int fd, void* data, std::size_t size);
 
-// The same at offset, leaving the file position as it was.
-std::int64_t readUpToAt(int fd, void* data, std::size_t size, std::uint64_t offset);
-
 // One read of at most size bytes: what a pipe or device holds now, waiting only while
 // it holds nothing; tried again when interrupted. The bytes read (0 at the end), or -1
 // on a failure.

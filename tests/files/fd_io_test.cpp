@@ -1,4 +1,4 @@
-// Whole reads and writes on descriptors: carried on after a short transfer, placed at
+// Whole reads and writes on descriptors: carried on after a short transfer, a write placed at
 // an offset without moving the file position, stopped at the end or when a descriptor
 // that does not wait has nothing more, and failures told apart from the end.
 #include "platform/fd_io.h"
@@ -17,14 +17,15 @@ namespace {
 
 class FdIo : public filestest::FolderTest {};
 
-TEST_F(FdIo, PlacedWritesAndReadsLeaveThePositionAndStopAtTheEnd) {
+TEST_F(FdIo, APlacedWriteLeavesThePositionAndReadsStopAtTheEnd) {
     const int fd = ::open(path("f").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(fdio::writeAll(fd, "....world", 9));
     ASSERT_TRUE(fdio::writeAllAt(fd, "helo", 4, 0));
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 9) << "a placed write leaves the position";
     char buffer[16] = {};
-    EXPECT_EQ(fdio::readUpToAt(fd, buffer, sizeof buffer, 2), 7) << "up to the end";
+    ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+    EXPECT_EQ(fdio::readUpTo(fd, buffer, sizeof buffer), 7) << "up to the end";
     EXPECT_EQ(std::string(buffer, 7), "loworld");
     EXPECT_EQ(fdio::readUpTo(fd, buffer, sizeof buffer), 0) << "at the end already";
     ::close(fd);
