@@ -343,6 +343,29 @@ TEST_P(BlitterModelTest, CopiesReachTheLastPixelOfMemory) {
     }
 }
 
+// A program run once well inside memory and then again with its last row past the end
+// of memory is refused as it would be the first time: memory stays as it was.
+TEST_P(BlitterModelTest, RepeatedProgramsPastTheEndOfMemoryAreRefused) {
+    constexpr uint32_t kEnd = 0x4000000;  // the end of the upper window
+    constexpr uint32_t kBytes = 4096;
+    auto* tail = static_cast<uint16_t*>(seam::mapPhysical(kEnd - kBytes, kBytes));
+    ASSERT_NE(tail, nullptr);
+    for (uint32_t op : {0x3CCu, 0xBCCu | 0xF81Fu << 16}) {
+        for (uint32_t w : {4u, 8u, 13u, 40u}) {
+            SCOPED_TRACE(::testing::Message() << "op " << std::hex << op << std::dec << " w " << w);
+            for (uint32_t i = 0; i < kBytes / 2; ++i) tail[i] = static_cast<uint16_t>(0x1000 + i);
+            CopyRegisters r{kEnd - 2048, 0x20, 640, kEnd - kBytes, 0x1A0, 640, w, 2, op};
+            std::vector<uint16_t> want(tail, tail + kBytes / 2);
+            modelCopy(want, kEnd - kBytes, r);
+            runCopy(r);
+            ASSERT_EQ(std::vector<uint16_t>(tail, tail + kBytes / 2), want);
+            r.dst = kEnd - 644;  // the second row starts 4 bytes before the end
+            runCopy(r);
+            ASSERT_EQ(std::vector<uint16_t>(tail, tail + kBytes / 2), want);
+        }
+    }
+}
+
 // A program run again finds its earlier form: the copy must still read the source and
 // destination as they are now, and a program that differs from a recorded one in a
 // single register must not be taken for it.
