@@ -121,6 +121,15 @@ void walk(World& w) {
     w.y += dy / distance * step;
 }
 
+// Fills every cell of the given cost with a colour, blended as SETBLENDMODE says.
+void fillCells(const World& w, double cost, double colour) {
+    for (int c = 0; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r)
+            if (w.costs.element(c, r) == cost)
+                FILLRECT(c * kCell, r * kCell, c * kCell + kCell - 1, r * kCell + kCell - 1,
+                         colour);
+}
+
 void drawWorld(const World& w) {
     // The floor: one quad, the tile repeated across it.
     BEGINPOLYGON(kFloorSlot);
@@ -130,19 +139,10 @@ void drawWorld(const World& w) {
     POLYGONVERTEX(0, 240, 0, 240, rgb(255, 255, 255));
     ENDPOLYGON();
 
-    for (int c = 0; c < kColumns; ++c)
-        for (int r = 0; r < kRows; ++r) {
-            const double cost = w.costs.element(c, r);
-            if (cost == kWallCost) {
-                FILLRECT(c * kCell, r * kCell, c * kCell + kCell - 1, r * kCell + kCell - 1,
-                         rgb(40, 44, 56));
-            } else if (cost == kMudCost) {
-                SETBLENDMODE(-0.6);
-                FILLRECT(c * kCell, r * kCell, c * kCell + kCell - 1, r * kCell + kCell - 1,
-                         rgb(90, 60, 20));
-                SETBLENDMODE(0);
-            }
-        }
+    fillCells(w, kWallCost, rgb(40, 44, 56));
+    SETBLENDMODE(-0.6);  // once for all the mud, which is tinted over the floor
+    fillCells(w, kMudCost, rgb(90, 60, 20));
+    SETBLENDMODE(0);
     for (int i = w.next; i < w.steps; ++i) {
         const double cx = cellCentre(w.route.element(i, 0)), cy = cellCentre(w.route.element(i, 1));
         FILLRECT(cx - 1, cy - 1, cx + 1, cy + 1, rgb(250, 220, 60));
