@@ -9,6 +9,18 @@
 # the program and `make sdcard` packs its folder with the others.
 set(KORVANE_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/examples)
 
+# The rule that packs FILE... into the resource container CONTAINER with our sbxpack.
+function(korvane_pack_container container)
+    get_filename_component(dir ${container} DIRECTORY)
+    get_filename_component(file_name ${container} NAME)
+    add_custom_command(OUTPUT ${container}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${container}
+        COMMAND sbxpack create ${container} ${ARGN}
+        DEPENDS sbxpack ${ARGN}
+        COMMENT "Packing ${file_name}")
+endfunction()
+
 function(korvane_add_program name)
     cmake_parse_arguments(PARSE_ARGV 1 program "" "" "ASSETS;PACK")
     if(NOT program_UNPARSED_ARGUMENTS)
@@ -36,14 +48,8 @@ function(korvane_add_program name)
             get_filename_component(source ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
             list(APPEND packed ${source})
         endforeach()
-        set(container ${dir}/${name}.sbx)
-        add_custom_command(OUTPUT ${container}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-            COMMAND ${CMAKE_COMMAND} -E rm -f ${container}
-            COMMAND sbxpack create ${container} ${packed}
-            DEPENDS sbxpack ${packed}
-            COMMENT "Packing ${name}.sbx")
-        list(APPEND outputs ${container})
+        korvane_pack_container(${dir}/${name}.sbx ${packed})
+        list(APPEND outputs ${dir}/${name}.sbx)
     endif()
     if(outputs)
         add_custom_target(${name}_assets DEPENDS ${outputs})
