@@ -78,6 +78,7 @@ TEST(NewProgram, RefusesBadOrTakenNames) {
         {"space_race", "already exists"},
         {"Space_Race", "does not tell letter case apart"},
         {"pathfinder", "target of that name"},
+        {"bench_path", "target of that name"},
         {"sdcard", "already uses that name"},
         {"Wakejingle", "already uses that name"},
     };
