@@ -9,6 +9,18 @@
 # the program and `make sdcard` packs its folder with the others.
 set(KORVANE_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/examples)
 
+# The rule that packs FILE... into the resource container CONTAINER with our sbxpack.
+function(korvane_pack_container container)
+    get_filename_component(dir ${container} DIRECTORY)
+    get_filename_component(file_name ${container} NAME)
+    add_custom_command(OUTPUT ${container}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${container}
+        COMMAND sbxpack create ${container} ${ARGN}
+        DEPENDS sbxpack ${ARGN}
+        COMMENT "Packing ${file_name}")
+endfunction()
+
 function(korvane_add_program name)
     cmake_parse_arguments(PARSE_ARGV 1 program "" "" "ASSETS;PACK")
     if(NOT program_UNPARSED_ARGUMENTS)
@@ -36,14 +48,8 @@ function(korvane_add_program name)
             get_filename_component(source ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
             list(APPEND packed ${source})
         endforeach()
-        set(container ${dir}/${name}.sbx)
-        add_custom_command(OUTPUT ${container}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-            COMMAND ${CMAKE_COMMAND} -E rm -f ${container}
-            COMMAND sbxpack create ${container} ${packed}
-            DEPENDS sbxpack ${packed}
-            COMMENT "Packing ${name}.sbx")
-        list(APPEND outputs ${container})
+        korvane_pack_container(${dir}/${name}.sbx ${packed})
+        list(APPEND outputs ${dir}/${name}.sbx)
     endif()
     if(outputs)
         add_custom_target(${name}_assets DEPENDS ${outputs})
@@ -52,13 +58,15 @@ function(korvane_add_program name)
         endif()
         add_dependencies(${name} ${name}_assets)
     endif()
-    # Every program's folder goes onto the SD card zip (see app/CMakeLists.txt).
+    # Every program goes onto the SD card zip with the files made here: not whatever
+    # else a run of it left in its folder.
     set_property(GLOBAL APPEND PROPERTY KORVANE_PROGRAMS ${name})
+    set_property(GLOBAL PROPERTY KORVANE_PROGRAM_FILES_${name} $<TARGET_FILE:${name}> ${outputs})
 endfunction()
 
 # The programs packed for the console's SD card: BUILD/Wakejingle-sdcard.zip holds
-# wakejingle/ (the program and its container) and each program's folder; unzip it at
-# the card's root. Called once every program has been added.
+# wakejingle/ (the program and its container) and a folder for each program with its
+# files; unzip it at the card's root. Called once every program has been added.
 # A PC build's programs do not run on the console: its zip is named after the PC's
 # architecture (Wakejingle-sdcard-pc-x86_64.zip) and packing it says so.
 function(korvane_add_sdcard)
@@ -75,17 +83,20 @@ function(korvane_add_sdcard)
                  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/wakejingle
                  COMMAND ${CMAKE_COMMAND} -E copy ${WAKEJINGLE_CARD_FILES} ${stage}/wakejingle)
     set(entries wakejingle)
+    set(card_files ${WAKEJINGLE_CARD_FILES})
     foreach(program ${programs})
-        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory
-             ${KORVANE_PROGRAMS_DIR}/${program} ${stage}/${program})
+        get_property(files GLOBAL PROPERTY KORVANE_PROGRAM_FILES_${program})
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/${program}
+                             COMMAND ${CMAKE_COMMAND} -E copy ${files} ${stage}/${program})
         list(APPEND entries ${program})
+        list(APPEND card_files ${files})
     endforeach()
     add_custom_command(OUTPUT ${zip}
         ${commands}
         COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip
                 ${entries}
         ${notice}
-        DEPENDS wakejingle wakejingle_sd ${programs}
+        DEPENDS wakejingle wakejingle_sd ${programs} ${card_files}
         COMMENT "Packing the programs for the SD card: ${zip}"
         VERBATIM)
     add_custom_target(sdcard DEPENDS ${zip})

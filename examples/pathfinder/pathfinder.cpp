@@ -1,9 +1,10 @@
 // Pathfinder: a beetle walks the cheapest route (GRIDPATH) across a map of cell costs
 // to a goal the stick moves; A draws a new map, Start leaves. The floor is a textured
-// polygon, walls and mud are rectangles over it, and the beetle turns toward its next
-// cell with BLITSPRITEROT. Its pictures are drawn by the program itself at start-up
-// and captured into sprite slots. Everything follows the frame count, not the clock,
-// so a scripted run always shows the same frames.
+// polygon, walls and mud are rectangles over it, drawn once a map into the backdrop
+// that every frame starts from; the beetle turns toward its next cell with
+// BLITSPRITEROT. Its pictures are drawn by the program itself at start-up and captured
+// into sprite slots. Everything follows the frame count, not the clock, so a scripted
+// run always shows the same frames.
 #include <cmath>
 
 #include "korvane.h"
@@ -76,6 +77,32 @@ int cellOf(double pixels) {
     return static_cast<int>(pixels) / kCell;
 }
 
+// Fills every cell of the given cost with a colour, blended as SETBLENDMODE says.
+void fillCells(const World& w, double cost, double colour) {
+    for (int c = 0; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r)
+            if (w.costs.element(c, r) == cost)
+                FILLRECT(c * kCell, r * kCell, c * kCell + kCell - 1, r * kCell + kCell - 1,
+                         colour);
+}
+
+// The ground, which changes only with the map: the floor as one quad with the tile
+// repeated across it, the walls, and the mud tinted over the floor. It becomes the
+// backdrop, which every new frame starts from, so frames draw only what moves.
+void drawGround(const World& w) {
+    BEGINPOLYGON(kFloorSlot);
+    POLYGONVERTEX(0, 0, 0, 0, rgb(255, 255, 255));
+    POLYGONVERTEX(320, 0, 320, 0, rgb(255, 255, 255));
+    POLYGONVERTEX(320, 240, 320, 240, rgb(255, 255, 255));
+    POLYGONVERTEX(0, 240, 0, 240, rgb(255, 255, 255));
+    ENDPOLYGON();
+    fillCells(w, kWallCost, rgb(40, 44, 56));
+    SETBLENDMODE(-0.6);  // once for all the mud
+    fillCells(w, kMudCost, rgb(90, 60, 20));
+    SETBLENDMODE(0);
+    CAPTUREBACKDROP();
+}
+
 void newMap(World& w) {
     seed_random(static_cast<uint32_t>(1000 + w.maps++));
     w.costs.dimension(kColumns, kRows);
@@ -86,6 +113,7 @@ void newMap(World& w) {
         }
     w.costs(cellOf(w.x), cellOf(w.y)) = kFloorCost;
     w.costs(w.goalColumn, w.goalRow) = kFloorCost;
+    drawGround(w);
 }
 
 void plan(World& w) {
@@ -121,28 +149,8 @@ void walk(World& w) {
     w.y += dy / distance * step;
 }
 
+// The frame over the ground: the route, the goal, the beetle and the help line.
 void drawWorld(const World& w) {
-    // The floor: one quad, the tile repeated across it.
-    BEGINPOLYGON(kFloorSlot);
-    POLYGONVERTEX(0, 0, 0, 0, rgb(255, 255, 255));
-    POLYGONVERTEX(320, 0, 320, 0, rgb(255, 255, 255));
-    POLYGONVERTEX(320, 240, 320, 240, rgb(255, 255, 255));
-    POLYGONVERTEX(0, 240, 0, 240, rgb(255, 255, 255));
-    ENDPOLYGON();
-
-    for (int c = 0; c < kColumns; ++c)
-        for (int r = 0; r < kRows; ++r) {
-            const double cost = w.costs.element(c, r);
-            if (cost == kWallCost) {
-                FILLRECT(c * kCell, r * kCell, c * kCell + kCell - 1, r * kCell + kCell - 1,
-                         rgb(40, 44, 56));
-            } else if (cost == kMudCost) {
-                SETBLENDMODE(-0.6);
-                FILLRECT(c * kCell, r * kCell, c * kCell + kCell - 1, r * kCell + kCell - 1,
-                         rgb(90, 60, 20));
-                SETBLENDMODE(0);
-            }
-        }
     for (int i = w.next; i < w.steps; ++i) {
         const double cx = cellCentre(w.route.element(i, 0)), cy = cellCentre(w.route.element(i, 1));
         FILLRECT(cx - 1, cy - 1, cx + 1, cy + 1, rgb(250, 220, 60));

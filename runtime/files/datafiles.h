@@ -15,7 +15,8 @@ inline constexpr int kDataLines = 256;
 RString READDATALINE(const RString& file, double index);
 // The line as READDATALINE gives it, read as a number ("NO_DATA" and "NO_FILE" give 0).
 double READDATANUMBER(const RString& file, double index);
-// Sets line index (0..255) of the data file to text and saves the file. A text holding
+// Sets line index (0..255) of the data file to text, in the table held in memory: the
+// file is saved when another data file is named and at the program's end. A text holding
 // a line break, or longer than 1023 bytes (the reader takes 1024 with the CR), is
 // refused with "can't write to file: NAME" and nothing changes. When the held file's
 // changes cannot be saved, the table keeps them: writes to another file are refused,

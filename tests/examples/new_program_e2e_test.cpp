@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <cstdio>
 #include <string>
 
 #include "runtime/graphics/image_bitmap.h"
-#include "tests/support/run_process.h"
+#include "tests/examples/example_run.h"
 
 namespace korvane {
 namespace {
 
-using testing::ProcessOptions;
 using testing::runProcess;
 
 struct Box {
@@ -39,37 +37,25 @@ Box ballIn(const std::string& path) {
 }
 
 TEST(NewProgram, TemplateRunsMovesWithTheStickAndLeavesOnStart) {
-    const std::string folder = testing::makeTempFolder("new-program");
-    ASSERT_FALSE(folder.empty());
-    const std::string script = folder + "/input.txt";
-    {
-        const std::string text = "5 snap " + folder + "/start.png\n" +  //
-                                 "6 DOWNRIGHT\n26 -\n30 snap " + folder + "/moved.png\n" +
-                                 "40 START\n80 snap " + folder + "/too-late.png\n90 quit\n";
-        FILE* f = std::fopen(script.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-    }
-    ProcessOptions options;
-    options.setEnv = testing::headlessEnv(folder);
-    options.setEnv["GP2X_INPUT"] = script;
-    options.setEnv["_"] = STARTER_PROGRAM;
-    const auto result = runProcess(STARTER_PROGRAM, {}, options);
+    testing::ExampleRun run("new-program");
+    ASSERT_FALSE(run.folder().empty());
+    const std::string script = "5 snap " + run.shot("start") + "\n6 DOWNRIGHT\n26 -\n30 snap " +
+                               run.shot("moved") + "\n40 START\n80 snap " + run.shot("too-late") +
+                               "\n90 quit\n";
+    const auto result = runProcess(STARTER_PROGRAM, {}, run.options(STARTER_PROGRAM, script));
     EXPECT_EQ(result.exitStatus, 0) << result.output;
 
-    const Box start = ballIn(folder + "/start.png");
-    const Box moved = ballIn(folder + "/moved.png");
-    ASSERT_TRUE(start.found() && moved.found()) << "no ball in the snapshots in " << folder;
+    const Box start = ballIn(run.shot("start"));
+    const Box moved = ballIn(run.shot("moved"));
+    ASSERT_TRUE(start.found() && moved.found()) << "no ball in the snapshots in " << run.folder();
     EXPECT_EQ(start.right - start.left, 15);
     EXPECT_EQ(start.bottom - start.top, 15);
     // Twenty frames down-right at two pixels a frame.
     EXPECT_EQ(moved.left - start.left, 40);
     EXPECT_EQ(moved.top - start.top, 40);
     struct stat st {};
-    EXPECT_NE(::stat((folder + "/too-late.png").c_str(), &st), 0)
-        << "Start did not end the program";
-    if (!HasFailure()) testing::removeTree(folder);
+    EXPECT_NE(::stat(run.shot("too-late").c_str(), &st), 0) << "Start did not end the program";
+    if (HasFailure()) run.keep();
 }
 
 // Names that would not make a safe folder, file and build target, or that are taken,
@@ -92,6 +78,7 @@ TEST(NewProgram, RefusesBadOrTakenNames) {
         {"space_race", "already exists"},
         {"Space_Race", "does not tell letter case apart"},
         {"pathfinder", "target of that name"},
+        {"bench_path", "target of that name"},
         {"sdcard", "already uses that name"},
         {"Wakejingle", "already uses that name"},
     };

@@ -1,0 +1,58 @@
+# make sdcard packs each program's own files: what korvane_add_program builds and
+# copies, not what a run left in the program's folder, and a changed asset is packed
+# again. Run as: cmake -DKORVANE_SOURCE_DIR=... -DWORK=... -P sdcard_test.cmake
+set(fixture ${CMAKE_CURRENT_LIST_DIR})
+set(source ${WORK}/source)
+set(build ${WORK}/build)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${source})
+file(COPY ${fixture}/CMakeLists.txt DESTINATION ${source})
+file(WRITE ${source}/main.cpp "int main() { return 0; }\n")
+file(WRITE ${source}/level.txt "first\n")
+file(WRITE ${source}/Wakejingle.gpe "the program\n")
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${ARGN} failed:\n${out}")
+    endif()
+endfunction()
+
+# The zip's entries, sorted, and the text of its level.txt.
+function(read_card entries_var level_var)
+    file(GLOB zip ${build}/Wakejingle-sdcard*.zip)
+    if(NOT zip)
+        message(FATAL_ERROR "no card zip in ${build}")
+    endif()
+    file(REMOVE_RECURSE ${WORK}/unpacked)
+    file(MAKE_DIRECTORY ${WORK}/unpacked)
+    run(${CMAKE_COMMAND} -E chdir ${WORK}/unpacked ${CMAKE_COMMAND} -E tar xf ${zip})
+    file(GLOB_RECURSE entries RELATIVE ${WORK}/unpacked ${WORK}/unpacked/*)
+    list(SORT entries)
+    set(${entries_var} "${entries}" PARENT_SCOPE)
+    file(READ ${WORK}/unpacked/game/level.txt level)
+    set(${level_var} "${level}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} -S ${source} -B ${build} -DKORVANE_SOURCE_DIR=${KORVANE_SOURCE_DIR})
+run(${CMAKE_COMMAND} --build ${build} --target game)
+# A run of the program writes beside it, as a game's settings file does.
+file(WRITE ${build}/examples/game/game.ini "[program]\nstarts=1\n")
+run(${CMAKE_COMMAND} --build ${build} --target sdcard)
+read_card(entries level)
+set(expected "game/game.gpe;game/level.txt;wakejingle/Wakejingle.gpe")
+if(NOT entries STREQUAL expected)
+    message(FATAL_ERROR "the card holds ${entries}, not ${expected}")
+endif()
+if(NOT level STREQUAL "first\n")
+    message(FATAL_ERROR "level.txt on the card reads: ${level}")
+endif()
+
+# A changed asset, with the program itself unchanged, makes a new card.
+file(WRITE ${source}/level.txt "second\n")
+run(${CMAKE_COMMAND} --build ${build} --target sdcard)
+read_card(entries level)
+if(NOT level STREQUAL "second\n")
+    message(FATAL_ERROR "the card kept the old level.txt: ${level}")
+endif()
+file(REMOVE_RECURSE ${WORK})
