@@ -5,6 +5,9 @@
 # make sdcard  packs the programs into a zip for the console's SD card (a console build; a PC
 #              build makes BUILD/Wakejingle-sdcard-pc-ARCH.zip, for the virtual console only)
 # make new NAME=mygame  makes examples/mygame/ from the template (then make run EXAMPLE=mygame)
+#              (make new NAME=mygame DIR=../mygame makes a project of its own there, built
+#              with the installed Korvane: its README says how)
+# make install  installs Korvane for programs of their own (PREFIX=/usr/local)
 # make test-arm  builds everything for 32-bit ARM (Debian's armel) and runs every test under qemu-arm
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -16,7 +19,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run new boot test unit-asan test-arm bench screenshots sdcard format clean
+.PHONY: all deps configure program build run new install boot test unit-asan test-arm bench screenshots sdcard format clean
 
 all: build
 
@@ -51,9 +54,17 @@ boot: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target gp2x-poweron
 	$(BUILD)/platform/vconsole/gp2x-poweron
 
-# A new program from the template, picked up by the next build.
+# A new program from the template, picked up by the next build; with DIR, a project of
+# its own in that folder (read from the environment, so no folder name runs as a command).
 new:
-	@scripts/new-program "$(NAME)"
+	@scripts/new-program $${DIR:+--dir "$$DIR"} "$(NAME)"
+
+# Korvane for programs in repositories of their own (find_package(Korvane)).
+PREFIX ?= /usr/local
+export PREFIX
+install: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target korvane korvane_entry sbxpack fontgen
+	cmake --install $(BUILD) --prefix "$$PREFIX"
 
 test: build unit-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600

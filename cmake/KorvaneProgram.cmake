@@ -7,7 +7,17 @@
 #                                  the program selects it with USERESOURCES("NAME.sbx", "")
 # Relative asset paths are taken from the calling folder. `make run EXAMPLE=NAME` starts
 # the program and `make sdcard` packs its folder with the others.
-set(KORVANE_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/examples)
+# An installed Korvane (KorvaneConfig.cmake) sets the three values below first: its
+# programs go into the project's own build folder and link the imported targets.
+if(NOT DEFINED KORVANE_PROGRAMS_DIR)
+    set(KORVANE_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/examples)
+endif()
+if(NOT DEFINED KORVANE_PROGRAM_LIBRARIES)
+    set(KORVANE_PROGRAM_LIBRARIES korvane_entry korvane)
+endif()
+if(NOT DEFINED KORVANE_SBXPACK)
+    set(KORVANE_SBXPACK sbxpack)
+endif()
 
 # The rule that packs FILE... into the resource container CONTAINER with our sbxpack.
 function(korvane_pack_container container)
@@ -16,8 +26,8 @@ function(korvane_pack_container container)
     add_custom_command(OUTPUT ${container}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
         COMMAND ${CMAKE_COMMAND} -E rm -f ${container}
-        COMMAND sbxpack create ${container} ${ARGN}
-        DEPENDS sbxpack ${ARGN}
+        COMMAND ${KORVANE_SBXPACK} create ${container} ${ARGN}
+        DEPENDS ${KORVANE_SBXPACK} ${ARGN}
         COMMENT "Packing ${file_name}")
 endfunction()
 
@@ -28,7 +38,7 @@ function(korvane_add_program name)
     endif()
     set(dir ${KORVANE_PROGRAMS_DIR}/${name})
     add_executable(${name} ${program_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE korvane_entry korvane)
+    target_link_libraries(${name} PRIVATE ${KORVANE_PROGRAM_LIBRARIES})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.gpe RUNTIME_OUTPUT_DIRECTORY ${dir})
 
     set(outputs)

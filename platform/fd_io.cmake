@@ -4,5 +4,5 @@
 if(NOT TARGET korvane_fd_io)
     add_library(korvane_fd_io STATIC ${CMAKE_CURRENT_LIST_DIR}/fd_io.cpp)
     get_filename_component(fd_io_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-    target_include_directories(korvane_fd_io PUBLIC ${fd_io_root})
+    target_include_directories(korvane_fd_io PUBLIC $<BUILD_INTERFACE:${fd_io_root}>)
 endif()

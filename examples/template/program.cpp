@@ -1,5 +1,5 @@
 // PROGRAM: a ball on the screen that the stick moves; Start leaves.
-// Made by `make new`; build and start it with `make run EXAMPLE=PROGRAM`.
+// Made by `make new`; RUN_COMMAND
 // The commands are listed in docs/commands.md.
 #include "korvane.h"
 

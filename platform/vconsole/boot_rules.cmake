@@ -4,5 +4,5 @@
 if(NOT TARGET korvane_boot_rules)
     add_library(korvane_boot_rules STATIC ${CMAKE_CURRENT_LIST_DIR}/boot_loader.cpp)
     get_filename_component(boot_rules_root ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
-    target_include_directories(korvane_boot_rules PUBLIC ${boot_rules_root})
+    target_include_directories(korvane_boot_rules PUBLIC $<BUILD_INTERFACE:${boot_rules_root}>)
 endif()
