@@ -15,7 +15,7 @@ namespace {
 constexpr int kCell = 20, kColumns = 16, kRows = 12;  // the map fills the screen
 constexpr int kBeetleSlot = 1, kFloorSlot = 2;
 constexpr int kBeetleSize = 24, kTileSize = 32;
-constexpr double kKey = 0x8000FF;  // the sprite key colour: transparent when captured
+constexpr double kKey = 0x8000FF;  // the key colour, rgb(255, 0, 128): transparent when captured
 constexpr double kWallCost = 0, kFloorCost = 1, kMudCost = 6;
 constexpr double kStep = 2;       // pixels a frame
 constexpr double kTurn = 15;      // degrees a frame

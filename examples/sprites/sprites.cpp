@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kBallSlot = 1, kRingSlot = 2, kRedRingSlot = 3, kStarSlot = 4;
 constexpr int kBall = 16, kRing = 96, kStar = 32;  // picture sizes in pixels
-constexpr double kKey = 0x8000FF;  // the sprite key colour: transparent when captured
+constexpr double kKey = 0x8000FF;  // the key colour, rgb(255, 0, 128): transparent when captured
 constexpr double kRingX = 112, kRingY = 80;
 constexpr double kSpeed = 2;  // pixels a frame
 

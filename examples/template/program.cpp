@@ -7,7 +7,7 @@ namespace {
 
 constexpr double kBallSlot = 1;    // the sprite slot the ball's picture goes into
 constexpr double kBallSize = 16;   // pixels
-constexpr double kKey = 0x8000FF;  // the sprite key colour: transparent when captured
+constexpr double kKey = 0x8000FF;  // the key colour, rgb(255, 0, 128): transparent when captured
 constexpr double kSpeed = 2;       // pixels a frame
 
 using namespace korvane;

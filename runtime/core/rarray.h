@@ -29,7 +29,8 @@ class RArray {
     RArray& operator=(const RArray&) = delete;
     ~RArray();
 
-    // Sets the sizes (truncated toward zero; 0 for a dimension not given) and clears every element.
+    // Sets the array's sizes (truncated toward zero; 0 for a dimension not given) and clears every
+    // element: dimension(20, 15) admits the indices (0..19, 0..14).
     void dimension(double s1, double s2 = 0, double s3 = 0, double s4 = 0);
     // New sizes, keeping every element whose index tuple fits both the old and the new sizes.
     void redimension(double s1, double s2 = 0, double s3 = 0, double s4 = 0);
@@ -41,11 +42,13 @@ class RArray {
     const T& element(int32_t i1, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0) const {
         return elements_[position(i1, i2, i3, i4)];
     }
-    // Indices as numbers, truncated toward zero; one outside the 32-bit range fails the test.
+    // The element at the indices, a(x, y): numbers truncated toward zero. An index outside the
+    // sizes (or the 32-bit range) fails the bounds test, which ends the program.
     T& operator()(double i1, double i2 = 0, double i3 = 0, double i4 = 0) {
         return element(toIndex(i1), toIndex(i2), toIndex(i3), toIndex(i4));
     }
-    // size 1..4 for n = 0..3; 0 for a dimension not given and for any other n.
+    // The size of the array's dimension n + 1 (n = 0..3); 0 for a dimension not given and for any
+    // other n.
     double sizeOfDimension(double n) const;
 
     int32_t size(int k) const { return size_[k]; }                       // k = 0..3

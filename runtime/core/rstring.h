@@ -14,12 +14,12 @@ namespace korvane {
 class RString {
   public:
     RString() noexcept;
-    RString(const char* text);  // NOLINT(google-explicit-constructor): texts convert freely
+    RString(const char* text);  // NOLINT(google-explicit-constructor): a copy of the text
     RString(const RString& other);
     RString(RString&& other) noexcept;
-    RString(int32_t value);  // NOLINT: "%d"
-    RString(double value);   // NOLINT: the number-to-text rule
-    RString(float value);    // NOLINT: widened to double
+    RString(int32_t value);  // NOLINT: a whole number as text ("%d")
+    RString(double value);   // NOLINT: a number as text, by the number-to-text rule
+    RString(float value);    // NOLINT: widened to double, then as a double
     ~RString();
 
     RString& operator=(const char* text);

@@ -9,11 +9,13 @@
 
 namespace korvane {
 
-// Loads a picture, found through the resource lookup, into a slot; pixels of the
-// sprite key colour are transparent. Prints "LOADSPRITE: failed to open file: NAME"
-// when the name is not found; an undecodable file leaves the slot empty.
+// Loads a picture, found through the resource lookup, into a slot (0..65535); pixels of the
+// key colour (SETKEYCOLOUR) and, in a PNG with alpha, of alpha 0 are transparent. Prints
+// "LOADSPRITE: failed to open file: NAME" when the name is not found; an undecodable file leaves
+// the slot empty.
 void LOADSPRITE(const RString& name, double slot);
-// LOADSPRITE with the key colour 0x8000FF and without a message; 1 when loaded.
+// LOADSPRITE with the key colour 0x8000FF, rgb(255, 0, 128), and without a message; 1 when
+// loaded.
 double TRYLOADSPRITE(const RString& name, double slot);
 
 // Draws the slot's picture with its top-left corner at (x, y) (one blitter operation

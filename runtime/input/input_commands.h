@@ -14,7 +14,10 @@ RString TYPEDCHAR();
 void WAITFORKEY();
 // Waits for a click: the pointer's left button, or A, the click of this console.
 void WAITFORCLICK();
-// Switches the quit combination (Volume Up with Volume Down) on or off.
+// Switches the quit combination (Volume Up with Volume Down) on (nonzero, as at start-up) or
+// off (0). While it is on, holding it ends the program inside PRESENTFRAME or a wait for a
+// button: code after the program's loop does not run. Off, the program sees both buttons as
+// Key::VolumeBoth (code 1) and leaves its own way.
 void QUITCOMBO(double flag);
 
 // The pointer's position, kept inside the screen, and its two buttons as 0/1 (no pointer on this

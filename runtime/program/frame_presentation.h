@@ -4,9 +4,9 @@
 
 namespace korvane {
 
-// Stamps the frame times, reads the buttons (ending the program on the quit
-// combination), presents the back buffer at the frame rate and resets the drawing
-// state: blending off, full strength, backdrop drawn, whole-screen viewport.
+// Stamps the frame times, reads the buttons (ending the program here, without returning,
+// on the quit combination while QUITCOMBO has it on), presents the back buffer at the frame rate
+// and resets the drawing state: blending off, full strength, backdrop drawn, whole-screen viewport.
 void PRESENTFRAME();
 // Milliseconds since the end of start-up, with fractions.
 double TIMERTOTAL();

@@ -5,10 +5,12 @@
 
 namespace korvane {
 
-// Resolves name through the resource container and loads it into the slot; count is unused.
+// Resolves name through the resource container and loads it into the slot (0..127: above
+// counts as 127, below as 0); count is unused.
 void LOADSAMPLE(const RString& name, double slot, double count);
-// Plays the slot at volume 0..1; gives channel + 256 x the slot that played (truncated,
-// 0..127), or -1 when nothing plays.
+// Plays the slot at volume 0..1; the pan is taken and has no effect (every sample plays
+// centred: write 0). Gives channel + 256 x the slot that played (truncated, 0..127), or -1
+// when nothing plays.
 double PLAYSAMPLE(double slot, double pan, double volume);
 // 1 while the channel of handle plays, else 0.
 double SAMPLEPLAYING(double handle);
