@@ -3,6 +3,9 @@
 //   quit      presents 120 frames at the fastest rate, printing "frame N" for each,
 //             then "loop finished"
 //   quit-off  the same after QUITCOMBO 0
+//   quit-keep FOLDER  the same as quit, keeping the number of each frame shown as line 0 of
+//             FOLDER/best.txt (WRITEDATALINE) and as [probe] frame in FOLDER/kept.ini
+//             (PUTSETTING)
 //   draw      moves a square with the stick for 40 frames (A paints it red)
 //   trail     60 frames of 700 key reads each (so the 1,000-read ticks fall inside
 //             frames): every read goes into a running digest, drawn as a trail of
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/files/datafiles.h"
+#include "runtime/files/settings.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_commands.h"
@@ -22,12 +27,19 @@ namespace korvane {
 
 namespace {
 
-void presentFrames(bool quitComboOn) {
+// keepIn: a folder for the frame numbers, or empty.
+void presentFrames(bool quitComboOn, const std::string& keepIn = "") {
     if (!quitComboOn) QUITCOMBO(0);
+    RString settings = (keepIn + "/kept.ini").c_str();
+    if (!keepIn.empty()) OPENSETTINGS(settings);
+    const RString data = (keepIn + "/best.txt").c_str();
     SETFRAMERATE(0);
     for (int frame = 1; frame <= 120; ++frame) {
         PRESENTFRAME();
         std::printf("frame %d\n", frame);
+        if (keepIn.empty()) continue;
+        WRITEDATALINE(data, 0, RString(frame));
+        PUTSETTING("probe", "frame", RString(frame));
     }
     std::puts("loop finished");
 }
@@ -71,6 +83,8 @@ void applicationMain() {
         presentFrames(true);
     } else if (action == "quit-off") {
         presentFrames(false);
+    } else if (action == "quit-keep") {
+        presentFrames(true, testing::commandWord(COMMANDLINE().c_text(), 2));
     } else if (action == "draw") {
         drawFrames();
     } else if (action == "trail") {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/process_fixture.h"
 #include "tests/support/run_process.h"
@@ -21,12 +22,15 @@ class InputProcess : public korvane::testing::ProcessFixture {
   protected:
     InputProcess() : ProcessFixture("input") {}
 
-    ProcessResult run(const std::string& action, const std::string& script) {
+    ProcessResult run(const std::string& action, const std::string& script,
+                      const std::string& argument = "") {
         const std::string scriptPath = folder_ + "/script-" + std::to_string(runs_++) + ".txt";
         std::ofstream(scriptPath) << script;
         ProcessOptions options = headlessOptions();
         options.setEnv["GP2X_INPUT"] = scriptPath;
-        return runProcess(INPUT_PROBE, {action}, options);
+        std::vector<std::string> arguments{action};
+        if (!argument.empty()) arguments.push_back(argument);
+        return runProcess(INPUT_PROBE, arguments, options);
     }
 
     static std::string readFile(const std::string& path) {
@@ -51,6 +55,20 @@ TEST_F(InputProcess, QuitCombinationEndsTheProgramThroughTheEndPath) {
     const int frames = std::stoi(r.output.substr(lastFrame + 6));
     EXPECT_GE(frames, 8);
     EXPECT_LE(frames, 12);
+}
+
+// The quit combination ends the program inside PRESENTFRAME, so code after its loop never
+// runs; what it handed to PUTSETTING and WRITEDATALINE up to then is saved on the way out.
+TEST_F(InputProcess, QuitCombinationKeepsTheSettingsAndDataTheProgramHeld) {
+    ProcessResult r = run("quit-keep", "0 -\n12 VOLUP+VOLDOWN\n", folder_);
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(r.output.find("loop finished"), std::string::npos) << r.output;
+    const size_t lastFrame = r.output.rfind("frame ");
+    ASSERT_NE(lastFrame, std::string::npos) << r.output;
+    const std::string frames = std::to_string(std::stoi(r.output.substr(lastFrame + 6)));
+    EXPECT_EQ(readFile(folder_ + "/best.txt").substr(0, frames.size() + 2), frames + "\r\n");
+    EXPECT_NE(readFile(folder_ + "/kept.ini").find("frame=" + frames + "\r\n"), std::string::npos)
+        << readFile(folder_ + "/kept.ini");
 }
 
 TEST_F(InputProcess, QuitCombinationSwitchedOffLetsTheProgramRun) {
