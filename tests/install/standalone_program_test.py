@@ -4,7 +4,8 @@
 Installs the build into a temporary prefix, makes a project with `make new NAME=rocket
 DIR=...` in a temporary folder, runs the two commands its README gives (build, then
 start) with only the prefix made known, and drives the run headless with a script: the
-template's ball must be in the first snapshot and moved by the stick in the second.
+template's ball must be in the first snapshot and moved by the stick in the second. A
+file packed into the program's container (PACK) shows the installed sbxpack at work.
 
   standalone_program_test.py SOURCE_DIR BUILD_DIR
 """
@@ -120,6 +121,18 @@ def main():
             if not os.path.isfile(os.path.join(project, name)):
                 fail(f"make new made no {name} in {project}")
 
+        # One file into the container, as a programmer adds one to the template's line.
+        with open(os.path.join(project, "level1.txt"), "w", encoding="utf-8") as f:
+            f.write("a level\n")
+        lists = os.path.join(project, "CMakeLists.txt")
+        with open(lists, encoding="utf-8") as f:
+            text = f.read()
+        line = "korvane_add_program(rocket rocket.cpp)"
+        if line not in text:
+            fail(f"{lists} has no line {line}")
+        with open(lists, "w", encoding="utf-8") as f:
+            f.write(text.replace(line, "korvane_add_program(rocket rocket.cpp PACK level1.txt)"))
+
         commands = readme_commands(os.path.join(project, "README.md"))
         if len(commands) != 2:
             fail(f"the README gives {len(commands)} commands, not build and start: {commands}")
@@ -138,6 +151,10 @@ def main():
         if shutil.which("ccache"):
             env.setdefault("CMAKE_CXX_COMPILER_LAUNCHER", "ccache")
         run(commands[0], project, env, "the README's build command")
+        container = os.path.join(project, "build", "rocket", "rocket.sbx")
+        entries = run(["sbxpack", "list", container], project, env, "sbxpack list")
+        if "level1.txt" not in entries:
+            fail(f"{container} does not hold level1.txt:\n{entries}")
         output = run(commands[1], project, env, "the README's start command")
         if "Init OK" not in output:
             fail(f"the program did not start:\n{output}")
