@@ -94,5 +94,43 @@ TEST(NewProgram, RefusesBadOrTakenNames) {
     testing::removeTree(folder);
 }
 
+// A project of its own (--dir FOLDER) goes into a new folder, made with its parents, or an
+// empty one; a folder with anything in it, or a file, is refused and left as it was.
+TEST(NewProgram, ProjectOfItsOwnGoesOnlyIntoANewOrEmptyFolder) {
+    const std::string folder = testing::makeTempFolder("new-program-dir");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(::mkdir((folder + "/empty").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/used").c_str(), 0755), 0);
+    ASSERT_EQ(runProcess("/bin/touch", {folder + "/used/notes.txt", folder + "/plain"}).exitStatus,
+              0);
+    struct Case {
+        const char* dir;
+        bool made;
+    };
+    const Case cases[] = {
+        {"/new/deeper/rocket", true},
+        {"/empty", true},
+        {"/used", false},
+        {"/plain", false},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = folder + c.dir;
+        const auto result = runProcess(NEW_PROGRAM, {"--dir", dir, "rocket"});
+        EXPECT_EQ(result.exitStatus == 0, c.made) << c.dir << ": " << result.output;
+        const auto listing = runProcess("/bin/ls", {"-A", dir});
+        if (c.made) {
+            EXPECT_EQ(listing.output, "CMakeLists.txt\nREADME.md\nrocket.cpp\n") << c.dir;
+            EXPECT_NE(result.output.find("korvane-launch build/rocket/rocket.gpe"),
+                      std::string::npos)
+                << result.output;
+        } else {
+            EXPECT_NE(result.output.find("is not an empty folder"), std::string::npos)
+                << c.dir << ": " << result.output;
+        }
+    }
+    EXPECT_EQ(runProcess("/bin/ls", {"-A", folder + "/used"}).output, "notes.txt\n");
+    testing::removeTree(folder);
+}
+
 }  // namespace
 }  // namespace korvane
