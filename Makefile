@@ -59,9 +59,10 @@ boot: configure
 new:
 	@scripts/new-program $${DIR:+--dir "$$DIR"} "$(NAME)"
 
-# Korvane for programs in repositories of their own (find_package(Korvane)).
+# Korvane for programs in repositories of their own (find_package(Korvane)); the prefix
+# reaches the command through the environment too.
 PREFIX ?= /usr/local
-export PREFIX
+install: export PREFIX := $(PREFIX)
 install: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target korvane korvane_entry sbxpack fontgen
 	cmake --install $(BUILD) --prefix "$$PREFIX"
