@@ -40,6 +40,11 @@ function(korvane_add_program name)
     add_executable(${name} ${program_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${KORVANE_PROGRAM_LIBRARIES})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.gpe RUNTIME_OUTPUT_DIRECTORY ${dir})
+    # "Lives: " + lives with an int is pointer arithmetic, not a joined text: clang can
+    # tell, and then the build stops there (GCC has no such warning).
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${name} PRIVATE -Werror=string-plus-int)
+    endif()
 
     set(outputs)
     foreach(asset ${program_ASSETS})
