@@ -106,6 +106,8 @@ def main():
         run(["cmake", "--install", build, "--prefix", prefix], work, os.environ, "cmake --install")
         # The package names nothing in Korvane's tree: the project must not need it.
         package = os.path.join(prefix, "lib", "cmake", "Korvane")
+        if not os.path.isfile(os.path.join(package, "KorvaneConfig.cmake")):
+            fail(f"cmake --install put no KorvaneConfig.cmake into {package}")
         for name in os.listdir(package):
             with open(os.path.join(package, name), encoding="utf-8") as f:
                 text = f.read()
