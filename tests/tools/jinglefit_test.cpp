@@ -107,10 +107,13 @@ TEST_F(Jinglefit, CheckGivesEveryReasonAndTheSecondsThatSound) {
          {"mono: plays at double speed", "1.00 s will sound"}},
         {"eight.wav", {Wav{.bits = 8}}, false, {"8-bit: plays as noise"}},
         {"long.wav",
-         {Wav{.dataSize = 612000}},
+         {Wav{.dataSize = 612000}, 16, 300000},
          false,
          {"data 612,000 bytes: the console refuses more than 245,760", "nothing will sound"}},
-        {"adpcm.wav", {Wav{.format = 17}}, false, {"format 17 is not PCM", "nothing will sound"}},
+        {"adpcm.wav",
+         {Wav{.format = 17}},
+         false,
+         {"an IMA ADPCM WAV, not a plain PCM WAV: the console refuses it", "nothing will sound"}},
         {"fmt18.wav", {Wav{}, 18}, false, {"does not start at byte 44"}},
         {"tiny.wav", {Wav{.dataSize = 1000}}, false, {"data 1,000 bytes: under 2,048"}},
         {"cut.wav",
@@ -143,7 +146,8 @@ TEST_F(Jinglefit, CheckGivesEveryReasonAndTheSecondsThatSound) {
     EXPECT_EQ(verdictOf(r.output, "ready.wav"), "ready.wav: boot-ready, 1.00 s will sound\n");
     EXPECT_NE(verdictOf(r.output, "rate44k.wav").find("\n  - 44,100 Hz"), std::string::npos)
         << r.output;
-    EXPECT_NE(verdictOf(r.output, "notes.txt").find("not a RIFF WAVE file"), std::string::npos)
+    EXPECT_NE(verdictOf(r.output, "notes.txt").find("a text file: the console refuses it"),
+              std::string::npos)
         << r.output;
     EXPECT_NE(verdictOf(r.output, "missing.wav").find("cannot read it"), std::string::npos);
     EXPECT_NE(verdictOf(r.output, "folder.wav").find("a folder"), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,8 @@ namespace {
 // Rates beyond this are not sound a person hears, only a header's nonsense.
 constexpr int kHighestRate = 1'000'000;
 constexpr size_t kSkipBlockFrames = 4096;
+// Chunks looked through for a WAV's data before giving up.
+constexpr int kMostChunks = 64;
 
 std::string formatNameOf(int format) {
     SF_FORMAT_INFO info{};
@@ -25,6 +28,35 @@ std::string formatNameOf(int format) {
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr)
         return "sound file";
     return info.name;
+}
+
+std::uint32_t u32At(const std::uint8_t* b) {
+    return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
+           static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// The size a RIFF WAVE file's data chunk claims and the bytes of it the file holds;
+// false when the file is not one or its data chunk is not found. The sound file
+// library quietly takes a claim beyond the file's end as the file's end.
+bool wavDataSizes(int fd, std::uint64_t fileBytes, std::uint64_t& claimed, std::uint64_t& held) {
+    std::uint8_t head[12];
+    if (::pread(fd, head, sizeof head, 0) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    std::uint64_t at = sizeof head;
+    for (int chunk = 0; chunk < kMostChunks && at + 8 <= fileBytes; ++chunk) {
+        std::uint8_t header[8];
+        if (::pread(fd, header, sizeof header, static_cast<off_t>(at)) != sizeof header)
+            return false;
+        const std::uint32_t size = u32At(header + 4);
+        if (std::memcmp(header, "data", 4) == 0) {
+            claimed = size;
+            held = fileBytes - (at + 8);
+            return true;
+        }
+        at += 8 + std::uint64_t{size} + (size & 1);
+    }
+    return false;
 }
 
 }  // namespace
@@ -45,6 +77,10 @@ bool SoundReader::open(const std::string& path, std::string& error) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A WAV's claim is read from a file only; a pipe's bytes are the library's alone.
+    std::uint64_t claimed = 0, held = 0;
+    const bool wav = S_ISREG(st.st_mode) &&
+                     wavDataSizes(fd, static_cast<std::uint64_t>(st.st_size), claimed, held);
     SF_INFO info{};
     file_.reset(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file_) {
@@ -65,6 +101,20 @@ bool SoundReader::open(const std::string& path, std::string& error) {
     if (info.frames == 0) {
         error = path + " holds no sound (it has no samples)";
         return false;
+    }
+    // A claim of 0 or of all ones is a stream's writer that never came back to say.
+    if (wav && fileFrames_ > 0 && held > 0 && claimed > held && claimed != 0xFFFFFFFF)
+        promisedFrames_ =
+            static_cast<std::int64_t>(static_cast<double>(fileFrames_) *
+                                      static_cast<double>(claimed) / static_cast<double>(held));
+    if (channels_ > 2) {
+        std::vector<int> positions(static_cast<size_t>(channels_));
+        if (sf_command(file_.get(), SFC_GET_CHANNEL_MAP_INFO, positions.data(),
+                       static_cast<int>(positions.size() * sizeof(int))) == SF_FALSE)
+            positions.clear();
+        const int major = info.format & SF_FORMAT_TYPEMASK;
+        downmix_ = stereoDownmix(channels_, positions,
+                                 major == SF_FORMAT_OGG ? ChannelOrder::Vorbis : ChannelOrder::Wav);
     }
     return true;
 }
@@ -92,6 +142,16 @@ void SoundReader::read(std::vector<float>& stereo, size_t frames) {
     const sf_count_t n = std::max<sf_count_t>(
         0, sf_readf_float(file_.get(), block_.data(), static_cast<sf_count_t>(frames)));
     framesRead_ += n;
+    const size_t samples = static_cast<size_t>(n) * static_cast<size_t>(channels_);
+    // Free of branches, so that the compiler takes many samples at once.
+    long nonNumbers = 0;
+    for (size_t i = 0; i < samples; ++i) {
+        const float v = block_[i];
+        const bool number = std::fabs(v) <= FLT_MAX;  // false for NaN and infinity
+        nonNumbers += !number;
+        block_[i] = number ? v : 0.0f;
+    }
+    nonNumbers_ += nonNumbers;
     stereo.resize(static_cast<size_t>(n) * 2);
     const float* in = block_.data();
     float* out = stereo.data();
@@ -102,20 +162,27 @@ void SoundReader::read(std::vector<float>& stereo, size_t frames) {
             out[0] = in[0];
             out[1] = in[1];
         } else {
-            // Channel layouts differ between formats; an even mix keeps every channel.
-            float sum = 0;
-            for (int c = 0; c < channels_; ++c) sum += in[c];
-            out[0] = out[1] = sum / static_cast<float>(channels_);
+            float left = 0, right = 0;
+            for (int c = 0; c < channels_; ++c) {
+                left += in[c] * downmix_.left[static_cast<size_t>(c)];
+                right += in[c] * downmix_.right[static_cast<size_t>(c)];
+            }
+            out[0] = left;
+            out[1] = right;
         }
     }
 }
 
 bool SoundReader::readWell(std::string& error) const {
     if (sf_error(file_.get()) == SF_ERR_NO_ERROR) return true;
-    error = path_ + ": reading failed after " +
-            secondsText(static_cast<double>(framesRead_) / rate_) + " (" +
+    error = "reading failed after " + secondsText(static_cast<double>(framesRead_) / rate_) + " (" +
             sf_strerror(file_.get()) + ")";
     return false;
+}
+
+double SoundReader::missingSeconds() const {
+    if (promisedFrames_ <= fileFrames_) return 0;
+    return static_cast<double>(promisedFrames_ - fileFrames_) / rate_;
 }
 
 }  // namespace jinglefit
