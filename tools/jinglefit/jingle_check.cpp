@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/fd_io.h"
@@ -29,21 +31,31 @@ constexpr std::uint64_t kMostInstalledBytes = korvane::seam::kStartupSoundPartit
 // A 16-bit sample this close to zero is not heard: digital silence, the least
 // dither, and the -1 of erased flash.
 constexpr int kLoudestSilence = 1;
+// What is read of a file at first: its header, and enough to tell its kind.
+constexpr size_t kHeadBytes = 4096;
+constexpr size_t kSampleBlockBytes = 16384;
 
-// The first bytes of the partition, as the loader reads them, once the file is
-// installed over erased flash.
-std::vector<std::uint8_t> installedOverErasedFlash(std::span<const std::uint8_t> start) {
-    std::vector<std::uint8_t> partition(boot::kReadBytes, kErasedByte);
-    std::copy_n(start.begin(), std::min<size_t>(start.size(), partition.size()), partition.begin());
-    return partition;
+// What the loader does with the file installed over erased flash: the bytes after
+// the file's end read as 0xFF. The header is all it looks at; it reads the partition
+// well past any file that has a header.
+boot::PowerOn installedOverErasedFlash(std::span<const std::uint8_t> start) {
+    std::array<std::uint8_t, boot::kHeaderBytes> header;
+    header.fill(kErasedByte);
+    std::copy_n(start.begin(), std::min<size_t>(start.size(), header.size()), header.begin());
+    boot::PowerOn loader;
+    loader.header = boot::readHeader(header);
+    loader.printed = boot::refusal(loader.header).value_or("");
+    loader.played = boot::playedBytes(loader.header, boot::kReadBytes);
+    return loader;
 }
 
-bool silent(std::span<const std::uint8_t> samples) {
+// Whether a 16-bit sample among the bytes is heard.
+bool soundIn(std::span<const std::uint8_t> samples) {
     for (size_t i = 0; i + 1 < samples.size(); i += 2) {
         const auto s = static_cast<std::int16_t>(samples[i] | samples[i + 1] << 8);
-        if (s > kLoudestSilence || s < -kLoudestSilence) return false;
+        if (s > kLoudestSilence || s < -kLoudestSilence) return true;
     }
-    return true;
+    return false;
 }
 
 std::string notInstalled(const std::string& name, const std::string& why) {
@@ -53,10 +65,12 @@ std::string notInstalled(const std::string& name, const std::string& why) {
 
 constexpr const char* kConverts = "  jinglefit make converts it into a boot-ready file\n";
 
-}  // namespace
+// Whether the file's bytes from offset on, length of them, hold a sample that is heard.
+using HeardIn = std::function<bool(size_t offset, size_t length)>;
 
-Verdict judge(const std::string& name, std::span<const std::uint8_t> start,
-              std::uint64_t fileBytes) {
+// The verdict on a file that starts with start (at least its first kHeadBytes).
+Verdict verdictOn(const std::string& name, std::span<const std::uint8_t> start,
+                  std::uint64_t fileBytes, const HeardIn& heardIn) {
     const FileKind kind = kindOf(start, fileBytes);
     const bool sound = kind.family != FileKind::Family::NotSound;
     Verdict verdict;
@@ -73,8 +87,7 @@ Verdict judge(const std::string& name, std::span<const std::uint8_t> start,
         return verdict;
     }
 
-    const std::vector<std::uint8_t> partition = installedOverErasedFlash(start);
-    const boot::PowerOn loader = boot::powerOn(partition);
+    const boot::PowerOn loader = installedOverErasedFlash(start);
     const bool refused = !loader.printed.empty();
     std::vector<std::string> reasons;
     if (kind.family == FileKind::Family::PlainPcmWav) {
@@ -88,11 +101,11 @@ Verdict judge(const std::string& name, std::span<const std::uint8_t> start,
     }
 
     // What of the file's own bytes is played; past its end lies what the partition held.
-    const size_t playedEnd = loader.played.offset + loader.played.length;
-    const size_t heardBytes =
-        std::min<std::uint64_t>(playedEnd, fileBytes) > loader.played.offset
-            ? std::min<std::uint64_t>(playedEnd, fileBytes) - loader.played.offset
-            : 0;
+    const std::uint64_t playedEnd =
+        std::min<std::uint64_t>(loader.played.offset + loader.played.length, fileBytes);
+    const size_t heardBytes = playedEnd > loader.played.offset
+                                  ? static_cast<size_t>(playedEnd - loader.played.offset)
+                                  : 0;
     const std::string heard =
         secondsText(static_cast<double>(heardBytes) / boot::kPlayBytesPerSecond);
     std::string summary;
@@ -101,7 +114,7 @@ Verdict judge(const std::string& name, std::span<const std::uint8_t> start,
         summary = "nothing will sound";
     } else if (kind.family != FileKind::Family::PlainPcmWav) {
         summary = heard + " of noise will sound";
-    } else if (silent(std::span(partition).subspan(loader.played.offset, heardBytes))) {
+    } else if (!heardIn(loader.played.offset, heardBytes)) {
         reasons.push_back("only silence: the console plays it, and nothing is heard");
         summary = "nothing will be heard: " + heard + " of silence";
         convertible = false;  // there is no sound to make anything of
@@ -121,32 +134,62 @@ Verdict judge(const std::string& name, std::span<const std::uint8_t> start,
     return verdict;
 }
 
+}  // namespace
+
+Verdict judge(const std::string& name, std::span<const std::uint8_t> start,
+              std::uint64_t fileBytes) {
+    return verdictOn(name, start, fileBytes, [start](size_t offset, size_t length) {
+        return offset < start.size() &&
+               soundIn(start.subspan(offset, std::min(length, start.size() - offset)));
+    });
+}
+
 Verdict checkFile(const std::string& path, const std::string& name) {
     Verdict unreadable;
+    const auto cannotRead = [&unreadable, &name] {
+        unreadable.text = name + ": cannot read it: " + std::strerror(errno) + "\n";
+        return unreadable;
+    };
     // Opened without waiting, so a pipe or a device is refused instead of blocking.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return cannotRead();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        unreadable.text = name + ": cannot read it: " + std::strerror(errno) + "\n";
-        if (fd >= 0) ::close(fd);
-        return unreadable;
-    }
+    if (::fstat(fd, &st) != 0) return cannotRead();
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
         unreadable.text =
             name + (S_ISDIR(st.st_mode) ? ": a folder, not a file\n" : ": not a regular file\n");
         return unreadable;
     }
-    std::vector<std::uint8_t> start(boot::kReadBytes);
-    const std::int64_t got = korvane::fdio::readUpTo(fd, start.data(), start.size());
-    if (got < 0) {
-        unreadable.text = name + ": cannot read it: " + std::strerror(errno) + "\n";
-        ::close(fd);
-        return unreadable;
-    }
-    ::close(fd);
-    start.resize(static_cast<size_t>(got));
-    return judge(name, start, static_cast<std::uint64_t>(st.st_size));
+    std::array<std::uint8_t, kHeadBytes> head;
+    const std::int64_t got = korvane::fdio::readUpTo(fd, head.data(), head.size());
+    if (got < 0) return cannotRead();
+    // The played bytes are looked through a block at a time, up to the first that is
+    // heard: most sounds are heard within their first block.
+    bool readFailed = false;
+    const auto heardIn = [fd, &readFailed](size_t offset, size_t length) {
+        if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+            readFailed = true;
+            return false;
+        }
+        std::array<std::uint8_t, kSampleBlockBytes> block;
+        while (length > 0) {
+            const std::int64_t read =
+                korvane::fdio::readUpTo(fd, block.data(), std::min(length, block.size()));
+            if (read < 0) readFailed = true;
+            if (read <= 0) return false;
+            if (soundIn(std::span(block.data(), static_cast<size_t>(read)))) return true;
+            length -= static_cast<size_t>(read);
+        }
+        return false;
+    };
+    const Verdict verdict = verdictOn(name, std::span(head.data(), static_cast<size_t>(got)),
+                                      static_cast<std::uint64_t>(st.st_size), heardIn);
+    if (readFailed) return cannotRead();
+    return verdict;
 }
 
 }  // namespace jinglefit

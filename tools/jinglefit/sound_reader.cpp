@@ -92,6 +92,10 @@ bool SoundReader::open(const std::string& path, std::string& error) {
     rate_ = info.samplerate;
     channels_ = info.channels;
     seekable_ = info.seekable != 0;
+    // Integer samples, and those a codec decodes, are numbers; only a file of floating
+    // point samples may hold a NaN or an infinity.
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    floatingPoint_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     fileFrames_ = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : -1;
     if (info.samplerate <= 0 || info.samplerate > kHighestRate || info.channels <= 0) {
         error = path + ": " + std::to_string(info.samplerate) + " Hz with " +
@@ -143,15 +147,14 @@ void SoundReader::read(std::vector<float>& stereo, size_t frames) {
         0, sf_readf_float(file_.get(), block_.data(), static_cast<sf_count_t>(frames)));
     framesRead_ += n;
     const size_t samples = static_cast<size_t>(n) * static_cast<size_t>(channels_);
-    // Free of branches, so that the compiler takes many samples at once.
-    long nonNumbers = 0;
-    for (size_t i = 0; i < samples; ++i) {
-        const float v = block_[i];
-        const bool number = std::fabs(v) <= FLT_MAX;  // false for NaN and infinity
-        nonNumbers += !number;
-        block_[i] = number ? v : 0.0f;
+    if (floatingPoint_) {
+        for (size_t i = 0; i < samples; ++i) {
+            const float v = block_[i];
+            const bool number = std::fabs(v) <= FLT_MAX;  // false for NaN and infinity
+            nonNumbers_ += !number;
+            block_[i] = number ? v : 0.0f;
+        }
     }
-    nonNumbers_ += nonNumbers;
     stereo.resize(static_cast<size_t>(n) * 2);
     const float* in = block_.data();
     float* out = stereo.data();

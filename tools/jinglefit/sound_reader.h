@@ -53,6 +53,7 @@ class SoundReader {
     int rate_ = 0;
     int channels_ = 0;
     bool seekable_ = false;
+    bool floatingPoint_ = false;  // the file's samples are floating point
     std::int64_t fileFrames_ = -1;
     std::int64_t framesRead_ = 0;
     std::int64_t promisedFrames_ = -1;  // as the header of a cut-short WAV says; else -1
