@@ -34,7 +34,9 @@ constexpr const char* kUsage =
     "make   turns a sound file (WAV, FLAC, Ogg Vorbis, Opus, AIFF, MP3, ...) into a\n"
     "       boot-ready one: 16-bit stereo at 22,050 Hz, at most 2.76 s (a longer sound\n"
     "       is cut with a short fade-out), with the 2,048 bytes the console never plays\n"
-    "       added as silence.\n"
+    "       added as silence. Mono is put on both sides; more channels are brought\n"
+    "       down to stereo by their layout (the centre and surrounds 3 dB down, LFE\n"
+    "       left out).\n"
     "       --normalise      brings the loudest peak to 1 dB under full scale\n"
     "       --start SECONDS  starts that far into IN\n";
 
