@@ -36,16 +36,6 @@ enum class Outcome {
     NotInstalled,  // Wakejingle does not install it, or it writes nothing
 };
 
-// The block check printed for one file: its first line and the indented lines after it.
-std::string verdictOf(const std::string& output, const std::string& name) {
-    const size_t start = output.find(name + ": ");
-    if (start == std::string::npos) return "";
-    size_t end = output.find('\n', start);
-    while (end != std::string::npos && output.compare(end + 1, 2, "  ") == 0)
-        end = output.find('\n', end + 1);
-    return output.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-}
-
 Bytes readyBytes() {
     return Wav{.dataSize = kHalfSecond}.file();
 }

@@ -144,4 +144,14 @@ inline int peak(const std::vector<int>& v, size_t from, size_t to) {
     return p;
 }
 
+// The block check printed for one file: its first line and the indented lines after it.
+inline std::string verdictOf(const std::string& output, const std::string& name) {
+    const size_t start = output.find(name + ": ");
+    if (start == std::string::npos) return "";
+    size_t end = output.find('\n', start);
+    while (end != std::string::npos && output.compare(end + 1, 2, "  ") == 0)
+        end = output.find('\n', end + 1);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+}
+
 }  // namespace jinglefit_test
