@@ -250,7 +250,8 @@ TEST_F(Jinglefit, AFileSizeLimitFailsPlainlyAndLeavesNothingBehind) {
 TEST_F(Jinglefit, AWavCutShortIsMadeFromWhatItHoldsWithAWarning) {
     ASSERT_TRUE(writeSines(path("whole.wav"), {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1, ""}));
     Bytes cut = korvane::filestest::readBytes(path("whole.wav"));
-    const auto data = std::search(cut.begin(), cut.end(), "data", "data" + 4);
+    const std::string dataId = "data";
+    const auto data = std::search(cut.begin(), cut.end(), dataId.begin(), dataId.end());
     ASSERT_NE(data, cut.end());
     const size_t at = static_cast<size_t>(data - cut.begin());
     wakejingle::testing::put32(cut, at + 4, 10 * 44100 * 4);
