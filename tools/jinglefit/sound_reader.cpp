@@ -156,22 +156,26 @@ void SoundReader::read(std::vector<float>& stereo, size_t frames) {
         }
     }
     stereo.resize(static_cast<size_t>(n) * 2);
+    const auto got = static_cast<size_t>(n);
     const float* in = block_.data();
     float* out = stereo.data();
-    for (sf_count_t i = 0; i < n; ++i, in += channels_, out += 2) {
-        if (channels_ == 1) {
-            out[0] = out[1] = in[0];
-        } else if (channels_ == 2) {
-            out[0] = in[0];
-            out[1] = in[1];
-        } else {
+    // One loop for each kind, so that the common ones are plain copies.
+    if (channels_ == 2) {
+        std::copy_n(in, 2 * got, out);
+    } else if (channels_ == 1) {
+        for (size_t i = 0; i < got; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+    } else {
+        const auto channels = static_cast<size_t>(channels_);
+        const float* toLeft = downmix_.left.data();
+        const float* toRight = downmix_.right.data();
+        for (size_t i = 0; i < got; ++i, in += channels) {
             float left = 0, right = 0;
-            for (int c = 0; c < channels_; ++c) {
-                left += in[c] * downmix_.left[static_cast<size_t>(c)];
-                right += in[c] * downmix_.right[static_cast<size_t>(c)];
+            for (size_t c = 0; c < channels; ++c) {
+                left += in[c] * toLeft[c];
+                right += in[c] * toRight[c];
             }
-            out[0] = left;
-            out[1] = right;
+            out[2 * i] = left;
+            out[2 * i + 1] = right;
         }
     }
 }
