@@ -35,9 +35,9 @@ constexpr int kLoudestSilence = 1;
 constexpr size_t kHeadBytes = 4096;
 constexpr size_t kSampleBlockBytes = 16384;
 
-// What the loader does with the file installed over erased flash: the bytes after
-// the file's end read as 0xFF. The header is all it looks at; it reads the partition
-// well past any file that has a header.
+// What the loader does at power-on (boot::powerOn on the kReadBytes it reads) once
+// the file is installed over erased flash: header bytes a short file lacks read as
+// 0xFF. The header is all it judges by, so the rest of the partition is left unmade.
 boot::PowerOn installedOverErasedFlash(std::span<const std::uint8_t> start) {
     std::array<std::uint8_t, boot::kHeaderBytes> header;
     header.fill(kErasedByte);
@@ -68,7 +68,8 @@ constexpr const char* kConverts = "  jinglefit make converts it into a boot-read
 // Whether the file's bytes from offset on, length of them, hold a sample that is heard.
 using HeardIn = std::function<bool(size_t offset, size_t length)>;
 
-// The verdict on a file that starts with start (at least its first kHeadBytes).
+// The verdict on a file that starts with start (its first kHeadBytes or more, or all
+// of a shorter file).
 Verdict verdictOn(const std::string& name, std::span<const std::uint8_t> start,
                   std::uint64_t fileBytes, const HeardIn& heardIn) {
     const FileKind kind = kindOf(start, fileBytes);
