@@ -53,6 +53,11 @@ std::string speedAt(std::uint32_t sampleRate) {
     return text;
 }
 
+// The sound starts at byte 44, where the loader takes it: "fmt " of 16 bytes, then "data".
+bool canonicalLayout(const Header& h) {
+    return h.fmt == kFmt && h.fmtSize == kCanonicalFmtBytes && h.dataId == kData;
+}
+
 }  // namespace
 
 std::string groupedNumber(std::uint64_t value) {
@@ -109,7 +114,7 @@ Played playedBytes(const Header& h, std::size_t bytesRead) {
     return played;
 }
 
-std::vector<std::string> problems(const Header& h, std::uint64_t fileBytes) {
+std::vector<std::string> refusals(const Header& h) {
     std::vector<std::string> found;
     if (h.formatTag != kPcm)
         found.push_back("format " + std::to_string(h.formatTag) +
@@ -120,13 +125,19 @@ std::vector<std::string> problems(const Header& h, std::uint64_t fileBytes) {
         found.push_back(std::to_string(h.bitsPerSample) +
                         "-bit: the console refuses more than 16 bits");
     if (h.dataSize > kMaxDataBytes)
-        found.push_back("data " + groupedNumber(h.dataSize) +
-                        " bytes: the console refuses more than " + groupedNumber(kMaxDataBytes));
+        found.push_back((canonicalLayout(h)
+                             ? "data " + groupedNumber(h.dataSize) + " bytes"
+                             : "bytes 40 to 43 give a data size of " + groupedNumber(h.dataSize)) +
+                        ": the console refuses more than " + groupedNumber(kMaxDataBytes));
+    return found;
+}
 
+std::vector<std::string> problems(const Header& h, std::uint64_t fileBytes) {
+    std::vector<std::string> found = refusals(h);
     if (h.riff != kRiff || h.wave != kWave)
         found.push_back(
             "not a RIFF WAVE file: the console reads its first 44 bytes as a WAV header anyway");
-    if (h.fmt != kFmt || h.fmtSize != kCanonicalFmtBytes || h.dataId != kData)
+    if (!canonicalLayout(h))
         found.push_back(
             "the sound does not start at byte 44: the console plays whatever is there as "
             "sound, for as long as bytes 40 to 43 say");

@@ -68,6 +68,11 @@ struct Played {
 };
 Played playedBytes(const Header& header, std::size_t bytesRead);
 
+// Why the loader refuses the header, one plain sentence each ("format 2 is not PCM: the
+// console refuses it", "3 channels: the console refuses more than 2", ...); empty when
+// it plays.
+std::vector<std::string> refusals(const Header& header);
+
 // Why a file of fileBytes bytes with this header does not play as meant: one plain
 // sentence each, the loader's refusals first, empty when the file is boot-ready.
 // For example "44,100 Hz: the console plays it at half speed", "mono: plays at double

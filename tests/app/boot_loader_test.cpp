@@ -223,6 +223,13 @@ TEST(BootLoader, DataIsAlwaysTakenAtByte44WhateverChunksTheFileHas) {
     // Bytes 40 to 43 of the LIST chunk are taken as the data size: under 0x800, it wraps.
     EXPECT_EQ(boot::playedBytes(boot::readHeader(withList), boot::kReadBytes).length,
               boot::kReadBytes - 44);
+    // Taken as a data size above the most the loader takes, they are refused as what
+    // they are, not as a data chunk the file does not have there.
+    put32(withList, 40, 0x746E6576);
+    EXPECT_EQ(boot::refusals(boot::readHeader(withList)),
+              std::vector<std::string>{"bytes 40 to 43 give a data size of 1,953,391,990: the "
+                                       "console refuses more than 245,760"});
+    EXPECT_TRUE(boot::refusals(boot::readHeader(Wav{}.bytes())).empty());
 }
 
 TEST(BootLoader, HeardSecondsCountOnlyTheFilesOwnPlayedBytes) {

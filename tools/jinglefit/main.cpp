@@ -34,7 +34,9 @@ constexpr const char* kUsage =
     "make   turns a sound file (WAV, FLAC, Ogg Vorbis, Opus, AIFF, MP3, ...) into a\n"
     "       boot-ready one: 16-bit stereo at 22,050 Hz, at most 2.76 s (a longer sound\n"
     "       is cut with a short fade-out), with the 2,048 bytes the console never plays\n"
-    "       added as silence.\n"
+    "       added as silence. Mono is put on both sides; more channels are brought\n"
+    "       down to stereo by their layout (the centre and surrounds 3 dB down, LFE\n"
+    "       left out).\n"
     "       --normalise      brings the loudest peak to 1 dB under full scale\n"
     "       --start SECONDS  starts that far into IN\n";
 
@@ -86,7 +88,8 @@ void describe(const MakeRequest& request, const SoundReader& source, const BootJ
         std::printf("  resampled to %s Hz\n", boot::groupedNumber(boot::kPlayRate).c_str());
     if (source.channels() == 1) std::printf("  mono: the same sound on both sides\n");
     if (source.channels() > 2)
-        std::printf("  %d channels mixed evenly into both sides\n", source.channels());
+        std::printf("  %d channels, %s: brought down to stereo, %s\n", source.channels(),
+                    source.downmix().layout.c_str(), source.downmix().how.c_str());
     if (jingle.cut) {
         std::printf("  too long: cut to %s with a %s fade-out (the console plays at most %s",
                     secondsText(kMostHeardSeconds).c_str(), secondsText(kFadeSeconds).c_str(),
@@ -102,7 +105,31 @@ void describe(const MakeRequest& request, const SoundReader& source, const BootJ
             jingle.clipped);
 }
 
+// What in the source was wrong but did not stop it being converted, on the terminal's
+// error stream so that it is seen even when the description is not.
+void warn(const MakeRequest& request, const SoundReader& source) {
+    if (source.missingSeconds() > 0)
+        std::fprintf(stderr,
+                     "jinglefit: warning: %s: its header promises %s more sound than the file "
+                     "holds (cut short?): made from what it holds\n",
+                     request.in.c_str(), secondsText(source.missingSeconds()).c_str());
+    if (source.nonNumbers() > 0)
+        std::fprintf(stderr,
+                     "jinglefit: warning: %s: %ld samples are not numbers (NaN or infinite): "
+                     "taken as silence\n",
+                     request.in.c_str(), source.nonNumbers());
+}
+
+// Why a write failed, in words; a file size limit is named as such.
+std::string writeFailure() {
+    if (errno == EFBIG) return "it would be larger than the file size limit (ulimit -f) allows";
+    return std::strerror(errno);
+}
+
 int make(const MakeRequest& request) {
+    // Past a file size limit, a write fails as on a full disk, and the half-made
+    // file goes, instead of the limit's signal ending the program on the spot.
+    korvane::files::failWritesPastSizeLimit();
     SoundReader source;
     std::string error;
     if (!source.open(request.in, error) || !source.skipTo(request.startSeconds, error))
@@ -116,18 +143,24 @@ int make(const MakeRequest& request) {
     // Ctrl-C or kill while it is being made leaves no half-made file behind.
     korvane::files::noteUnfinishedFile(replacement.temporaryPath().c_str());
     BootJingle jingle;
-    if (!makeBootJingle(source, request.fit, replacement, jingle, error))
-        return fail(replacement.failed()
-                        ? "writing " + request.out + " failed: " + error + "; it is left as it was"
-                        : request.in + ": " + error);
-    // The file is judged by the loader's rules before it replaces anything.
-    const Verdict verdict = judge(request.out, jingle.header(), jingle.fileBytes());
+    if (!makeBootJingle(source, request.fit, replacement, jingle, error)) {
+        // The reason first: errno says why a write failed, and the warnings may change it.
+        const std::string why =
+            replacement.failed()
+                ? "writing " + request.out + " failed: " + writeFailure() + "; it is left as it was"
+                : request.in + ": " + error;
+        warn(request, source);
+        return fail(why);
+    }
+    warn(request, source);
+    // The bytes made are judged as check judges a file before they replace anything.
+    const Verdict verdict = checkFile(replacement.temporaryPath(), request.out);
     if (!verdict.ready)
         return fail("made a file the console would not play as meant:\n" + verdict.text);
     const bool committed = replacement.commit();
     korvane::files::noteUnfinishedFile("");
     if (!committed)
-        return fail("writing " + request.out + " failed: " + std::strerror(errno) +
+        return fail("writing " + request.out + " failed: " + writeFailure() +
                     "; it is left as it was");
     describe(request, source, jingle);
     std::printf("%s", verdict.text.c_str());
@@ -173,12 +206,7 @@ int makeCommand(const std::vector<std::string>& args) {
     return make(request);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
+int run(const std::string& command, const std::vector<std::string>& args) {
     if (command == "check") return check(args);
     if (command == "make") return makeCommand(args);
     if (command == "--help" || command == "-h" || command == "help") {
@@ -187,4 +215,19 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "jinglefit: unknown command %s\n", command.c_str());
     return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const int status = run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+    // What was said must have reached its reader: a verdict lost on a full disk is
+    // no verdict.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "jinglefit: writing to standard output failed: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    return status;
 }

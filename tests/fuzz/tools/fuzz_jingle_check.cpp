@@ -1,6 +1,8 @@
 // Arbitrary bytes as a file to install as the start-up sound: the verdict never
-// crashes, a boot-ready file is one the loader plays sound from, and a file that is
-// not ready is given at least one reason.
+// crashes, a boot-ready file is one the loader plays sound from, a file that is not
+// ready is given at least one reason, and a file the loader refuses only refusals.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 boot::kHeaderBytes + header.dataSize <= size;
     } else {
         sound = sound && verdict.text.find("\n  - ") != std::string::npos;
+    }
+    // Installed over erased flash, the bytes past a short file read as 0xFF. When the
+    // loader refuses what it reads, every reason given is a refusal and nothing sounds.
+    std::array<uint8_t, boot::kHeaderBytes> installed;
+    installed.fill(0xFF);
+    std::copy_n(data, std::min<size_t>(size, installed.size()), installed.begin());
+    const bool installable = size > 0 && size <= 393216;
+    if (installable && boot::refusal(boot::readHeader(installed))) {
+        sound = sound && !verdict.ready &&
+                verdict.text.find("\n  nothing will sound\n") != std::string::npos;
+        for (size_t at = verdict.text.find("\n  - "); at != std::string::npos;
+             at = verdict.text.find("\n  - ", at + 1))
+            sound = sound &&
+                    verdict.text.substr(at, verdict.text.find('\n', at + 1) - at).find("refuses") !=
+                        std::string::npos;
     }
     if (!sound) {
         std::fprintf(stderr, "jingle check fuzz: inconsistent verdict:\n%s", verdict.text.c_str());
