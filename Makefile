@@ -20,15 +20,57 @@ MAKEFLAGS += --no-print-directory
 
 all: build
 
-deps:
-	@scripts/install-deps
+# What the goals need installed: make run and make boot only what running needs
+# (scripts/install-deps run), every other goal also what testing needs.
+DEPS_SET := $(if $(filter-out run boot program new,$(or $(MAKECMDGOALS),all)),test,run)
 
-configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+# Repeated runs skip the steps that have nothing to do, so that a make run or make boot
+# with nothing to build starts at once. Stamps under $(BUILD)/.make say when each step
+# last succeeded: the package check runs again when the package list or the installed
+# packages changed, the configure when the flags or the packages changed (after that,
+# the build reconfigures by itself when a CMakeLists changes), and a build when a file
+# it is made from is newer than its last success.
+STAMPS := $(BUILD)/.make
+DPKG_STATUS := $(wildcard /var/lib/dpkg/status)
+SOURCE_DIRS := CMakeLists.txt cmake include platform runtime app tools
+FACTORY_IMAGE := $(BUILD)/gp2x/dev/mtdblock/2.img
+
+deps: $(STAMPS)/deps-$(DEPS_SET)
+
+$(STAMPS)/deps-%: scripts/install-deps $(DPKG_STATUS)
+	@mkdir -p $(STAMPS)
+	@scripts/install-deps $*
+	@touch $@
+
+# The flags of the last configure, rewritten only when they change.
+$(STAMPS)/flags: FORCE
+	@mkdir -p $(STAMPS)
+	@printf '%s\n' '$(CMAKE_FLAGS)' | cmp -s - $@ || printf '%s\n' '$(CMAKE_FLAGS)' > $@
+
+# CMake's output is shown only when it fails; a failed configure leaves no cache and no
+# compiler checks behind, so the next try starts afresh.
+configure: $(STAMPS)/configured
+$(STAMPS)/configured: $(STAMPS)/flags $(STAMPS)/deps-$(DEPS_SET) $(if $(wildcard $(BUILD)/CMakeCache.txt),,FORCE)
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >$(STAMPS)/configure.log 2>&1 || { \
+		cat $(STAMPS)/configure.log >&2; \
+		rm -rf $(BUILD)/CMakeCache.txt $(BUILD)/CMakeFiles/[0-9]*; \
+		echo "make: configuring $(BUILD) failed; CMake's words are above" >&2; exit 1; }
+	@touch $@
+
+# $(call quick-build,TARGET,OUTPUTS): builds TARGET, with the build's words on standard
+# error, unless one of the OUTPUTS is there and nothing under SOURCE_DIRS changed since
+# it was last built.
+define quick-build
+	@stamp=$(STAMPS)/built-$(1); \
+	if [ ! -e $$stamp ] || ! ls $(2) >/dev/null 2>&1 || \
+		[ -n "$$(find $(SOURCE_DIRS) $(STAMPS)/configured -newer $$stamp -print -quit)" ]; then \
+		touch $$stamp.next && cmake --build $(BUILD) -j$(JOBS) --target $(1) >&2 && mv $$stamp.next $$stamp; \
+	fi
+endef
 
 # The program with what it needs to run: the runtime, the build's tools, its SD-card folder.
 program: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target wakejingle
+	$(call quick-build,wakejingle,$(BUILD)/sd/wakejingle/Wakejingle.gpe $(FACTORY_IMAGE))
 
 # Everything: the program, the tests and the benchmarks.
 build: configure
@@ -47,17 +89,20 @@ run: program
 endif
 
 # The virtual console's power-on: its boot loader plays the start-up sound partition.
+# Standard output carries only what the boot loader prints.
 boot: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target gp2x-poweron
-	$(BUILD)/platform/vconsole/gp2x-poweron
+	$(call quick-build,gp2x-poweron,$(BUILD)/platform/vconsole/gp2x-poweron $(FACTORY_IMAGE))
+	@$(BUILD)/platform/vconsole/gp2x-poweron
+
+FORCE:
 
 # A new program from the template, picked up by the next build.
 new:
 	@scripts/new-program "$(NAME)"
 
 test: build unit-asan
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
-	ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j$(JOBS) --timeout 900
+	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j$(JOBS) --timeout 600
+	ctest --test-dir $(ASAN_BUILD) -L unit --no-tests=error --output-on-failure -j$(JOBS) --timeout 900
 
 unit-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF >/dev/null
