@@ -25,11 +25,11 @@ all: build
 DEPS_SET := $(if $(filter-out run boot program new,$(or $(MAKECMDGOALS),all)),test,run)
 
 # Repeated runs skip the steps that have nothing to do, so that a make run or make boot
-# with nothing to build starts at once. Stamps under $(BUILD)/.make say when each step
-# last succeeded: the package check runs again when the package list or the installed
-# packages changed, the configure when the flags or the packages changed (after that,
-# the build reconfigures by itself when a CMakeLists changes), and a build when a file
-# it is made from is newer than its last success.
+# with nothing to build starts at once. Stamps under $(BUILD)/.make stand for the steps:
+# the package check runs again when the package list or the installed packages changed,
+# the configure when the flags or the packages changed (after that, the build
+# reconfigures by itself when a CMakeLists changes), and a build when a file it is made
+# from is newer than its last success.
 STAMPS := $(BUILD)/.make
 DPKG_STATUS := $(wildcard /var/lib/dpkg/status)
 SOURCE_DIRS := CMakeLists.txt cmake include platform runtime app tools
@@ -37,10 +37,12 @@ FACTORY_IMAGE := $(BUILD)/gp2x/dev/mtdblock/2.img
 
 deps: $(STAMPS)/deps-$(DEPS_SET)
 
+# The stamp takes the time of the last change to the package list or to the installed
+# packages, so that the configure runs again only after such a change.
 $(STAMPS)/deps-%: scripts/install-deps $(DPKG_STATUS)
 	@mkdir -p $(STAMPS)
 	@scripts/install-deps $*
-	@touch $@
+	@touch -r "$$(ls -t $^ | head -n 1)" $@
 
 # The flags of the last configure, rewritten only when they change.
 $(STAMPS)/flags: FORCE

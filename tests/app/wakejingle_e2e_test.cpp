@@ -62,45 +62,6 @@ class Script {
     std::string text_;
 };
 
-bool endsWithWav(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return tail == ".wav";
-}
-
-// The listing as the program makes it: directories, then .wav files, each group in
-// the order the file system gives.
-struct Listing {
-    std::vector<std::string> entries;
-    size_t dirCount = 0;
-    size_t indexOf(const std::string& name) const {
-        return static_cast<size_t>(std::find(entries.begin(), entries.end(), name) -
-                                   entries.begin());
-    }
-};
-
-Listing listingOf(const std::string& folder) {
-    Listing l;
-    std::vector<std::string> files;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return l;
-    while (const dirent* e = ::readdir(dir)) {
-        struct stat st {};
-        const std::string name = e->d_name;
-        if (::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            l.entries.push_back(name);
-        } else if (endsWithWav(name)) {
-            files.push_back(name);
-        }
-    }
-    ::closedir(dir);
-    l.dirCount = l.entries.size();
-    l.entries.insert(l.entries.end(), files.begin(), files.end());
-    return l;
-}
-
 std::string counter(size_t selected, size_t count) {
     std::string s = std::to_string(selected);
     return std::string(s.size() < 3 ? 3 - s.size() : 0, ' ') + s + "/" + std::to_string(count - 1);
