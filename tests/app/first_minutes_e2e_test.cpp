@@ -88,5 +88,25 @@ TEST(FirstMinutes, AScriptThatIsNotASmallRegularFileIsRefused) {
     }
 }
 
+// make's configure step keeps CMake's words to itself only while it succeeds: a failed
+// one shows them (which package is missing is said on CMake's standard output), and
+// leaves no cache behind for the next command to trip on.
+TEST(FirstMinutes, AFailedConfigureShowsCMakesWordsAndLeavesNoCache) {
+    const std::string base = korvane::testing::makeTempFolder("configure");
+    korvane::testing::ProcessOptions options;
+    options.workingDirectory = KORVANE_SOURCE_DIR;
+    options.timeoutSeconds = 300;
+    options.unsetEnv = {"MAKEFLAGS", "MFLAGS", "MAKELEVEL"};
+    options.setEnv = {{"PKG_CONFIG_LIBDIR", base}};  // pkg-config finds no package at all
+    const std::string tree = base + "/build";
+    const auto r =
+        korvane::testing::runProcess("/usr/bin/make", {"configure", "BUILD=" + tree}, options);
+    EXPECT_NE(r.exitStatus, 0) << r.output;
+    EXPECT_TRUE(says(r, "Package 'sdl', required by 'virtual:world', not found")) << r.output;
+    EXPECT_TRUE(says(r, "make: configuring " + tree + " failed")) << r.output;
+    EXPECT_FALSE(fs::exists(tree + "/CMakeCache.txt"));
+    korvane::testing::removeTree(base);
+}
+
 }  // namespace
 }  // namespace wakejingle::e2e
