@@ -49,19 +49,25 @@ $(STAMPS)/flags: FORCE
 	@mkdir -p $(STAMPS)
 	@printf '%s\n' '$(CMAKE_FLAGS)' | cmp -s - $@ || printf '%s\n' '$(CMAKE_FLAGS)' > $@
 
-# CMake's output is shown only when it fails; a failed configure leaves no cache and no
-# compiler checks behind, so the next try starts afresh.
+# $(call configure-tree,DIR,FLAGS): CMake's configure of DIR, its words shown only when
+# it fails; a failed one leaves no cache and no compiler checks behind, so the next try
+# starts afresh.
+define configure-tree
+	@mkdir -p $(1)
+	@cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { \
+		cat $(1)/configure.log >&2; \
+		rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles/[0-9]*; \
+		echo "make: configuring $(1) failed; CMake's words are above" >&2; exit 1; }
+endef
+
 configure: $(STAMPS)/configured
 $(STAMPS)/configured: $(STAMPS)/flags $(STAMPS)/deps-$(DEPS_SET) $(if $(wildcard $(BUILD)/CMakeCache.txt),,FORCE)
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >$(STAMPS)/configure.log 2>&1 || { \
-		cat $(STAMPS)/configure.log >&2; \
-		rm -rf $(BUILD)/CMakeCache.txt $(BUILD)/CMakeFiles/[0-9]*; \
-		echo "make: configuring $(BUILD) failed; CMake's words are above" >&2; exit 1; }
+	$(call configure-tree,$(BUILD),$(CMAKE_FLAGS))
 	@touch $@
 
 # $(call quick-build,TARGET,OUTPUTS): builds TARGET, with the build's words on standard
-# error, unless one of the OUTPUTS is there and nothing under SOURCE_DIRS changed since
-# it was last built.
+# error, unless its OUTPUTS are all there and nothing under SOURCE_DIRS changed since it
+# was last built.
 define quick-build
 	@stamp=$(STAMPS)/built-$(1); \
 	if [ ! -e $$stamp ] || ! ls $(2) >/dev/null 2>&1 || \
@@ -107,23 +113,23 @@ test: build unit-asan
 	ctest --test-dir $(ASAN_BUILD) -L unit --no-tests=error --output-on-failure -j$(JOBS) --timeout 900
 
 unit-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF >/dev/null
+	$(call configure-tree,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF)
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 # The 32-bit ARM build: Debian's armel libraries in a sysroot inside the tree, every test
 # run under qemu-arm, headless; and the console backend linked for ARM beside it.
 test-arm: deps
 	@scripts/arm-sysroot $(ARM_BUILD)/sysroot
-	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake $(CMAKE_FLAGS) >/dev/null
+	$(call configure-tree,$(ARM_BUILD),--no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake $(CMAKE_FLAGS))
 	@cmake --build $(ARM_BUILD) -j$(JOBS)
-	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD)/device -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake \
-		-DARMEL_SYSROOT=$(CURDIR)/$(ARM_BUILD)/sysroot -DKORVANE_BACKEND=device $(CMAKE_FLAGS) >/dev/null
+	$(call configure-tree,$(ARM_BUILD)/device,--no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake \
+		-DARMEL_SYSROOT=$(CURDIR)/$(ARM_BUILD)/sysroot -DKORVANE_BACKEND=device $(CMAKE_FLAGS))
 	@cmake --build $(ARM_BUILD)/device -j$(JOBS) --target wakejingle pathfinder
 	env -u DISPLAY ctest --test-dir $(ARM_BUILD) --output-on-failure -j$(JOBS) --timeout 1800
 
 # Benchmarks are measured in a Release build of their own.
 bench: deps
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call configure-tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release)
 	@cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 

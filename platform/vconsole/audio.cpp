@@ -187,9 +187,10 @@ bool openMixer(int frequency, uint16_t format, int channels, int bufferFrames) {
     const bool opened = openAnyMixer(frequency, format, channels, bufferFrames);
     // Powered on with the program: the start-up sound plays, once per process, through
     // the program's own sound output before the program can use it. One device opened
-    // once: SDL's disk driver would start its file afresh at a second opening.
+    // once: SDL's disk driver would start its file afresh at a second opening. Without
+    // any sound output the boot loader's words are still printed.
     static bool poweredOn = false;
-    if (opened && !poweredOn && vconsole::settingIsOn("POWERON", "1")) {
+    if (!poweredOn && vconsole::settingIsOn("POWERON", "1")) {
         poweredOn = true;
         vconsole::powerOn(playThroughMixer);
     }
