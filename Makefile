@@ -23,15 +23,65 @@ MAKEFLAGS += --no-print-directory
 
 all: build
 
-deps:
-	@scripts/install-deps
+# What the goals need installed: make run and make boot only what running needs
+# (scripts/install-deps run), every other goal also what testing needs.
+DEPS_SET := $(if $(filter-out run boot program new,$(or $(MAKECMDGOALS),all)),test,run)
 
-configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+# Repeated runs skip the steps that have nothing to do, so that a make run or make boot
+# with nothing to build starts at once. Stamps under $(BUILD)/.make stand for the steps:
+# the package check runs again when the package list or the installed packages changed,
+# the configure when the flags or the packages changed (after that, the build
+# reconfigures by itself when a CMakeLists changes), and a build when a file it is made
+# from is newer than its last success.
+STAMPS := $(BUILD)/.make
+DPKG_STATUS := $(wildcard /var/lib/dpkg/status)
+SOURCE_DIRS := CMakeLists.txt cmake include platform runtime app tools
+FACTORY_IMAGE := $(BUILD)/gp2x/dev/mtdblock/2.img
+
+deps: $(STAMPS)/deps-$(DEPS_SET)
+
+# The stamp takes the time of the last change to the package list or to the installed
+# packages, so that the configure runs again only after such a change.
+$(STAMPS)/deps-%: scripts/install-deps $(DPKG_STATUS)
+	@mkdir -p $(STAMPS)
+	@scripts/install-deps $*
+	@touch -r "$$(ls -t $^ | head -n 1)" $@
+
+# The flags of the last configure, rewritten only when they change.
+$(STAMPS)/flags: FORCE
+	@mkdir -p $(STAMPS)
+	@printf '%s\n' '$(CMAKE_FLAGS)' | cmp -s - $@ || printf '%s\n' '$(CMAKE_FLAGS)' > $@
+
+# $(call configure-tree,DIR,FLAGS): CMake's configure of DIR, its words shown only when
+# it fails; a failed one leaves no cache and no compiler checks behind, so the next try
+# starts afresh.
+define configure-tree
+	@mkdir -p $(1)
+	@cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { \
+		cat $(1)/configure.log >&2; \
+		rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles/[0-9]*; \
+		echo "make: configuring $(1) failed; CMake's words are above" >&2; exit 1; }
+endef
+
+configure: $(STAMPS)/configured
+$(STAMPS)/configured: $(STAMPS)/flags $(STAMPS)/deps-$(DEPS_SET) $(if $(wildcard $(BUILD)/CMakeCache.txt),,FORCE)
+	$(call configure-tree,$(BUILD),$(CMAKE_FLAGS))
+	@touch $@
+
+# $(call quick-build,TARGET,OUTPUTS): builds TARGET, with the build's words on standard
+# error, unless its OUTPUTS are all there and nothing under SOURCE_DIRS changed since it
+# was last built.
+define quick-build
+	@stamp=$(STAMPS)/built-$(1); \
+	if [ ! -e $$stamp ] || ! ls $(2) >/dev/null 2>&1 || \
+		[ -n "$$(find $(SOURCE_DIRS) $(STAMPS)/configured -newer $$stamp -print -quit)" ]; then \
+		touch $$stamp.next && cmake --build $(BUILD) -j$(JOBS) --target $(1) >&2 && mv $$stamp.next $$stamp; \
+	fi
+endef
 
 # The program with what it needs to run: the runtime, the build's tools, its SD-card folder.
 program: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target wakejingle
+	$(call quick-build,wakejingle,$(BUILD)/sd/wakejingle/Wakejingle.gpe $(FACTORY_IMAGE))
 
 # Everything: the program, the tests and the benchmarks.
 build: configure
@@ -50,9 +100,12 @@ run: program
 endif
 
 # The virtual console's power-on: its boot loader plays the start-up sound partition.
+# Standard output carries only what the boot loader prints.
 boot: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target gp2x-poweron
-	$(BUILD)/platform/vconsole/gp2x-poweron
+	$(call quick-build,gp2x-poweron,$(BUILD)/platform/vconsole/gp2x-poweron $(FACTORY_IMAGE))
+	@$(BUILD)/platform/vconsole/gp2x-poweron
+
+FORCE:
 
 # A new program from the template, picked up by the next build; with DIR, a project of
 # its own in that folder (read from the environment, so no folder name runs as a command).
@@ -68,27 +121,27 @@ install: configure
 	cmake --install $(BUILD) --prefix "$$PREFIX"
 
 test: build unit-asan
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
-	ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j$(JOBS) --timeout 900
+	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j$(JOBS) --timeout 600
+	ctest --test-dir $(ASAN_BUILD) -L unit --no-tests=error --output-on-failure -j$(JOBS) --timeout 900
 
 unit-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF >/dev/null
+	$(call configure-tree,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF)
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 # The 32-bit ARM build: Debian's armel libraries in a sysroot inside the tree, every test
 # run under qemu-arm, headless; and the console backend linked for ARM beside it.
 test-arm: deps
 	@scripts/arm-sysroot $(ARM_BUILD)/sysroot
-	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake $(CMAKE_FLAGS) >/dev/null
+	$(call configure-tree,$(ARM_BUILD),--no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake $(CMAKE_FLAGS))
 	@cmake --build $(ARM_BUILD) -j$(JOBS)
-	@cmake --no-warn-unused-cli -S . -B $(ARM_BUILD)/device -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake \
-		-DARMEL_SYSROOT=$(CURDIR)/$(ARM_BUILD)/sysroot -DKORVANE_BACKEND=device $(CMAKE_FLAGS) >/dev/null
+	$(call configure-tree,$(ARM_BUILD)/device,--no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/armel.cmake \
+		-DARMEL_SYSROOT=$(CURDIR)/$(ARM_BUILD)/sysroot -DKORVANE_BACKEND=device $(CMAKE_FLAGS))
 	@cmake --build $(ARM_BUILD)/device -j$(JOBS) --target wakejingle pathfinder
 	env -u DISPLAY ctest --test-dir $(ARM_BUILD) --output-on-failure -j$(JOBS) --timeout 1800
 
 # Benchmarks are measured in a Release build of their own.
 bench: deps
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call configure-tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release)
 	@cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 

@@ -1,6 +1,7 @@
 // Playing the selected file, the volume, and installing it as the start-up sound.
 #include <cstdio>
 
+#include "app/install_report.h"
 #include "app/wakejingle.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/resources.h"
@@ -18,16 +19,30 @@ constexpr double kVolumeStep = 0.01;
 // The shell's status for a dd that ended with status 1, as the console's dd does
 // when the partition is too small for the file.
 constexpr double kTooLargeStatus = 256;
+// The status shown when the install is refused because the console's own start-up
+// sound could not be kept: as a command ending with status 2, which dd never gives.
+constexpr double kNotKeptStatus = 512;
 // The console's own start-up sound, kept in the program's folder before the first
 // install replaces it, so that it can be installed back like any file.
 constexpr const char* kOriginalSound = "startup-original.wav";
 
-void keepOriginalStartupSound() {
+// True when the partition's sound is kept (now or earlier) or there is none to keep;
+// the terminal says where a sound was just kept.
+bool keepOriginalStartupSound() {
     const RString folder = korvane::programFolder();
-    const bool saved =
-        folder.length() > 0 && korvane::SAVESTARTUPSOUND(folder + "/" + kOriginalSound) >= 0;
-    if (!saved)
-        std::printf("%s: the start-up sound was not kept; installing anyway\n", kOriginalSound);
+    if (folder.length() == 0) {
+        std::printf("%s: the program's folder is unknown, so the start-up sound cannot be kept\n",
+                    kOriginalSound);
+        return false;
+    }
+    const RString kept = folder + "/" + kOriginalSound;
+    const double saved = korvane::SAVESTARTUPSOUND(kept);
+    if (saved > 0)
+        std::printf(
+            "%s: the console's own start-up sound was kept as %s; install it to have it "
+            "back\n",
+            kOriginalSound, kept.c_text());
+    return saved >= 0;
 }
 
 }  // namespace
@@ -79,15 +94,21 @@ void installSelected() {
     if (!selectedIsFile() || s.fileCount == 0 || !korvane::isRegularFile(s.entries(s.selected)))
         return;
     const RString& name = s.entries(s.selected);
-    if (korvane::FILESIZE(name) > korvane::STARTUPPARTITIONSIZE()) {
+    const double size = korvane::FILESIZE(name);
+    if (size > korvane::STARTUPPARTITIONSIZE()) {
         // dd would write the first part and then fail, leaving a cut-off start-up
         // sound whose header still claims the whole length: the partition is left
         // as it is, with the status that failed copy would have given.
         s.shellStatus = kTooLargeStatus;
+        reportTooLarge(name, size, korvane::STARTUPPARTITIONSIZE());
+    } else if (!keepOriginalStartupSound()) {
+        // Installing now would lose the console's own sound for good.
+        s.shellStatus = kNotKeptStatus;
+        reportOriginalNotKept(name, kOriginalSound);
     } else {
-        keepOriginalStartupSound();
         RString command = installCommand(name, korvane::STARTUPPARTITION());
         korvane::RUNSHELL(command, 1, s.shellStatus);
+        reportInstall(name, s.shellStatus);
     }
     showMessage("Execute", "WAV file copied-" + korvane::numberToText(s.shellStatus),
                 "Press B to continue", kMessageColour);

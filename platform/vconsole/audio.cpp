@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/vconsole/config.h"
 #include "platform/vconsole/power_on.h"
@@ -76,12 +77,81 @@ void reportNoDevice() {
     std::fflush(stderr);
 }
 
-// Frames handed to the audio callback, and how many times it asked since they ran out.
+// Frames handed to the audio callback, how many times it asked, and how many of
+// those came after the frames ran out.
 struct RawFrames {
     std::span<const std::uint8_t> frames;
     std::size_t position = 0;
+    int calls = 0;
     int callsAfterEnd = 0;
 };
+
+// A count the audio thread keeps, read while it is held still.
+int readLocked(const int& count) {
+    SDL_LockAudio();
+    const int value = count;
+    SDL_UnlockAudio();
+    return value;
+}
+
+// Waits until finished() holds, in the audio device's time rather than the wall
+// clock's: for as long as the device keeps asking for sound (progress() changes),
+// however much slower than real time it asks (SDL's disk driver waits 150 ms a buffer
+// unless told otherwise). A device that stops asking for kStallMs ends the wait.
+template <class Finished, class Progress>
+void waitInAudioTime(Finished finished, Progress progress) {
+    constexpr Uint32 kStallMs = 3000;
+    int seen = progress();
+    Uint32 lastChange = SDL_GetTicks();
+    while (!finished()) {
+        SDL_Delay(5);
+        const int now = progress();
+        if (now != seen) {
+            seen = now;
+            lastChange = SDL_GetTicks();
+        } else if (SDL_GetTicks() - lastChange > kStallMs) {
+            return;
+        }
+    }
+}
+
+// Counts the mixer's passes: each one is a buffer handed to the device.
+void countMixPass(void* passes, Uint8*, int) {
+    ++*static_cast<int*>(passes);
+}
+
+// Plays 16-bit stereo frames at rate through the open mixer, converted to its
+// format, and returns once they have been mixed: the power-on sound then reaches the
+// same device, and the same recording, as the program's own sound after it.
+bool playThroughMixer(std::span<const std::uint8_t> frames, int rate) {
+    int mixerRate = 0, mixerChannels = 0;
+    Uint16 mixerFormat = 0;
+    if (Mix_QuerySpec(&mixerRate, &mixerFormat, &mixerChannels) == 0 || frames.empty())
+        return false;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 2, rate, mixerFormat,
+                          static_cast<Uint8>(mixerChannels), mixerRate) < 0)
+        return false;
+    std::vector<Uint8> buffer(frames.size() * static_cast<std::size_t>(cvt.len_mult));
+    std::memcpy(buffer.data(), frames.data(), frames.size());
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(frames.size());
+    cvt.len_cvt = cvt.len;
+    if (cvt.needed != 0 && SDL_ConvertAudio(&cvt) != 0) return false;
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(buffer.data(), static_cast<Uint32>(cvt.len_cvt));
+    if (chunk == nullptr) return false;
+    int passes = 0;
+    Mix_SetPostMix(countMixPass, &passes);
+    const int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel >= 0) {
+        waitInAudioTime([channel] { return Mix_Playing(channel) == 0; },
+                        [&passes] { return readLocked(passes); });
+        Mix_HaltChannel(channel);
+    }
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_FreeChunk(chunk);  // a quick-loaded chunk leaves its buffer to its owner
+    return channel >= 0;
+}
 
 void feedFrames(void* user, Uint8* stream, int length) {
     auto* raw = static_cast<RawFrames*>(user);
@@ -90,16 +160,15 @@ void feedFrames(void* user, Uint8* stream, int length) {
     if (n > 0) std::memcpy(stream, raw->frames.data() + raw->position, n);
     std::memset(stream + n, 0, wanted - n);
     raw->position += n;
+    ++raw->calls;
     if (n == 0) ++raw->callsAfterEnd;
 }
 
 }  // namespace
 
-bool openMixer(int frequency, uint16_t format, int channels, int bufferFrames) {
-    // Powered on with the program: the start-up sound plays before the program's own
-    // sound output opens, once per process.
-    static const bool poweredOn = vconsole::settingIsOn("POWERON", "1") && vconsole::powerOn() == 0;
-    (void)poweredOn;
+namespace {
+
+bool openAnyMixer(int frequency, uint16_t format, int channels, int bufferFrames) {
     bool opened = false;
     {
         const QuietAlsa quiet;
@@ -110,6 +179,22 @@ bool openMixer(int frequency, uint16_t format, int channels, int bufferFrames) {
     if (chosen != nullptr && std::strcmp(chosen, "dummy") == 0) return false;
     reportNoDevice();
     return openWithDriver("dummy", frequency, format, channels, bufferFrames);
+}
+
+}  // namespace
+
+bool openMixer(int frequency, uint16_t format, int channels, int bufferFrames) {
+    const bool opened = openAnyMixer(frequency, format, channels, bufferFrames);
+    // Powered on with the program: the start-up sound plays, once per process, through
+    // the program's own sound output before the program can use it. One device opened
+    // once: SDL's disk driver would start its file afresh at a second opening. Without
+    // any sound output the boot loader's words are still printed.
+    static bool poweredOn = false;
+    if (!poweredOn && vconsole::settingIsOn("POWERON", "1")) {
+        poweredOn = true;
+        vconsole::powerOn(playThroughMixer);
+    }
+    return opened;
 }
 
 void closeMixer() {
@@ -144,17 +229,8 @@ bool playFrames(std::span<const std::uint8_t> frames, int rate) {
     }
     SDL_PauseAudio(0);
     // Two requests after the last frame: the buffer holding it has been written out.
-    // A device that stops asking is given the frames' time and a few seconds more.
-    const Uint32 deadline =
-        SDL_GetTicks() + static_cast<Uint32>(frames.size() / 4 * 1000 / static_cast<Uint32>(rate)) +
-        5000;
-    for (;;) {
-        SDL_LockAudio();
-        const bool handedOver = raw.callsAfterEnd >= 2;
-        SDL_UnlockAudio();
-        if (handedOver || static_cast<Sint32>(SDL_GetTicks() - deadline) > 0) break;
-        SDL_Delay(5);
-    }
+    seam::waitInAudioTime([&raw] { return seam::readLocked(raw.callsAfterEnd) >= 2; },
+                          [&raw] { return seam::readLocked(raw.calls); });
     // And what a sound card buffers has time to reach the speaker. SDL's disk driver
     // has written everything by now; waiting would only record more silence.
     char driver[32] = "";

@@ -151,7 +151,7 @@ size_t readAvailable(int fd, unsigned char* data, size_t size) {
 // that is reported once until it can be written again.
 int openImage(const std::string& image) {
     static std::atomic<bool> failureReported = false;
-    int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     struct stat st {};
     bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size != kPartitionBytes) {
@@ -370,15 +370,23 @@ bool readStartupSoundPartition(std::vector<std::uint8_t>& bytes, std::size_t max
     bytes.clear();
     const std::lock_guard<std::mutex> lock(imageMutex);
     const std::size_t partition = static_cast<std::size_t>(kPartitionBytes);
-    const int fd = ::open(imagePath().c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: an image replaced by a pipe would otherwise block the
+    // read until some writer came; its type is checked before anything is read.
+    const int fd = ::open(imagePath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         // Nothing was ever installed: the flash is erased.
         bytes.assign(std::min(maxBytes, partition), kErasedByte);
         return true;
     }
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        report("cannot read " + imagePath());
         if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "flash partition: %s is not a regular file\n", imagePath().c_str());
+        ::close(fd);
         return false;
     }
     std::vector<std::uint8_t> content(std::min(maxBytes, partition));

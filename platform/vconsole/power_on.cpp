@@ -12,7 +12,7 @@
 
 namespace korvane::vconsole {
 
-int powerOn() {
+int powerOn(FramePlayer play) {
     std::vector<std::uint8_t> partition;
     if (!seam::readStartupSoundPartition(partition, boot::kReadBytes)) {
         std::fprintf(stderr, "virtual console: cannot read the start-up sound partition\n");
@@ -39,7 +39,7 @@ int powerOn() {
     std::fflush(stderr);
     const std::span<const std::uint8_t> played(partition.data() + loader.played.offset,
                                                loader.played.length);
-    playFrames(played, static_cast<int>(boot::kPlayRate));
+    play(played, static_cast<int>(boot::kPlayRate));
     return 0;
 }
 

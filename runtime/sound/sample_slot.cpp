@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "runtime/core/runtime_state.h"
@@ -39,25 +40,41 @@ bool openMixerFormat(MixerFormat& mixer) {
 
 }  // namespace
 
+namespace {
+
+// The sound library stays silent about a sound it will not play; the terminal says why.
+void reportNotLoaded(const char* path, const std::string& reason) {
+    std::printf("can't play sound %s: %s\n", path, reason.c_str());
+}
+
+std::string libraryError() {
+    const char* error = Mix_GetError();
+    return error != nullptr && *error != '\0' ? error : "the sound library cannot decode it";
+}
+
+}  // namespace
+
 void SampleSlot::load(const char* path) {
     release();
     // A closed mixer loads nothing.
     MixerFormat mixer;
-    if (!openMixerFormat(mixer)) return;
+    if (!openMixerFormat(mixer)) return reportNotLoaded(path, "the sound output is not open");
     // Read whole as every loader opens: a regular file only, without waiting.
     std::string bytes;
-    if (!files::readWholeFile(path, bytes)) return;
-    if (bytes.size() > INT_MAX) return;  // past what a read stream can hold
+    if (!files::readWholeFile(path, bytes)) return reportNotLoaded(path, "it cannot be read");
+    if (bytes.size() > INT_MAX) return reportNotLoaded(path, "it is larger than 2 GiB");
     // A WAV file reaches the decoder only as the checked copy of its header and
     // samples; other kinds the mixer recognises (its own loaders) go as they are.
+    SDL_ClearError();
     if (looksLikeWave(bytes)) {
-        std::string checked;
-        if (!guardWave(bytes, mixer, checked)) return;
+        std::string checked, whyNot;
+        if (!guardWave(bytes, mixer, checked, &whyNot)) return reportNotLoaded(path, whyNot);
         std::string().swap(bytes);  // only the checked copy is kept while decoding
         chunk = loadCheckedWave(checked, mixer);
-        return;
+    } else {
+        chunk = loadThroughMixer(bytes);
     }
-    chunk = loadThroughMixer(bytes);
+    if (chunk == nullptr) reportNotLoaded(path, libraryError());
 }
 
 int SampleSlot::play(int percent) {

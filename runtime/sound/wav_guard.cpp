@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "runtime/files/little_endian.h"
 
@@ -166,6 +167,12 @@ uint64_t adpcmDecodedBytes(const std::string& file, const Chunks& chunks, uint16
     return blocks * samplesPerBlock * channels * 2;
 }
 
+std::string channelsText(int channels) {
+    if (channels == 1) return "mono";
+    if (channels == 2) return "stereo";
+    return std::to_string(channels) + " channels";
+}
+
 void put32(std::string& out, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(v >> shift));
 }
@@ -176,12 +183,19 @@ bool looksLikeWave(const std::string& data) {
     return data.compare(0, 4, "RIFF") == 0 || data.compare(0, 4, "WAVE") == 0;
 }
 
-bool guardWave(const std::string& data, const MixerFormat& mixer, std::string& decoderInput) {
-    if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0)
+bool guardWave(const std::string& data, const MixerFormat& mixer, std::string& decoderInput,
+               std::string* whyNot) {
+    const auto refuse = [whyNot](const std::string& reason) {
+        if (whyNot != nullptr) *whyNot = reason;
         return false;
+    };
+    if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0)
+        return refuse("not a RIFF WAVE file");
     Chunks chunks;
-    if (!findChunks(data, false, chunks) && !findChunks(data, true, chunks)) return false;
-    if (chunks.formatSize < 16 || chunks.dataSize == 0) return false;
+    if (!findChunks(data, false, chunks) && !findChunks(data, true, chunks))
+        return refuse("no format chunk followed by a data chunk within the file");
+    if (chunks.formatSize < 16) return refuse("its format chunk is too short");
+    if (chunks.dataSize == 0) return refuse("its data chunk is empty");
     const unsigned char* format = bytesOf(data) + chunks.format;
     const uint16_t tag = le16At(format);
     const int channels = le16At(format + 2);
@@ -190,23 +204,29 @@ bool guardWave(const std::string& data, const MixerFormat& mixer, std::string& d
     uint64_t decodedBytes = 0;
     uint16_t decodedFormat = kS16;
     if (tag == kPcm) {
-        if (bits != 8 && bits != 16) return false;
+        if (bits != 8 && bits != 16)
+            return refuse(std::to_string(bits) + "-bit samples: only 8- and 16-bit PCM plays");
         // The counts the converter knows; others would play as noise.
-        if (channels != 1 && channels != 2 && channels != 4 && channels != 6) return false;
+        if (channels != 1 && channels != 2 && channels != 4 && channels != 6)
+            return refuse(std::to_string(channels) + " channels: only 1, 2, 4 or 6 play");
         decodedFormat = bits == 8 ? kU8 : kS16;
         // The decoder cuts the data with a mask made for frames of a power-of-two
         // size, then only whole frames are played; less than one holds no sound.
         const uint32_t frameBytes = static_cast<uint32_t>(channels) * bits / 8;
         const uint32_t masked = chunks.dataSize & ~(frameBytes - 1);
         decodedBytes = masked - masked % frameBytes;
-        if (decodedBytes == 0) return false;
+        if (decodedBytes == 0) return refuse("its data holds less than one sample frame");
     } else if (tag == kMsAdpcm || tag == kImaAdpcm) {
         decodedBytes = adpcmDecodedBytes(data, chunks, tag);
-        if (decodedBytes == 0) return false;
+        if (decodedBytes == 0) return refuse("its ADPCM header or blocks cannot be decoded");
     } else {
-        return false;
+        return refuse("format " + std::to_string(tag) +
+                      " is neither PCM nor ADPCM: only those decode");
     }
-    if (!converterFits(decodedFormat, channels, rate, decodedBytes, mixer)) return false;
+    if (!converterFits(decodedFormat, channels, rate, decodedBytes, mixer))
+        return refuse(std::to_string(rate) + " Hz " + channelsText(channels) +
+                      ": cannot be converted to the sound output's " + std::to_string(mixer.rate) +
+                      " Hz " + channelsText(mixer.channels));
 
     decoderInput.clear();
     decoderInput.reserve(20 + chunks.formatSize + 8 + chunks.dataSize);

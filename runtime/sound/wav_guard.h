@@ -23,7 +23,10 @@ bool looksLikeWave(const std::string& data);
 
 // Checks the RIFF/WAVE file in data against what the library decodes and converts
 // to mixer safely. On success decoderInput is the file rebuilt from its format
-// and data chunks only, byte for byte what was checked; false refuses the file.
-bool guardWave(const std::string& data, const MixerFormat& mixer, std::string& decoderInput);
+// and data chunks only, byte for byte what was checked; false refuses the file,
+// and whyNot, when given, receives the reason in plain words ("24-bit samples: only
+// 8- and 16-bit PCM plays").
+bool guardWave(const std::string& data, const MixerFormat& mixer, std::string& decoderInput,
+               std::string* whyNot = nullptr);
 
 }  // namespace korvane

@@ -1,8 +1,12 @@
 #include "tests/app/e2e_support.h"
 
+#include <dirent.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +161,42 @@ korvane::testing::ProcessResult run(const Card& card, const std::string& script,
     for (const std::string& word : korvane::testing::programCommand(card.program))
         arguments.push_back(word);
     return korvane::testing::runProcess(wrapper.front(), arguments, options);
+}
+
+namespace {
+
+bool endsWithWav(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return tail == ".wav";
+}
+
+}  // namespace
+
+size_t Listing::indexOf(const std::string& name) const {
+    return static_cast<size_t>(std::find(entries.begin(), entries.end(), name) - entries.begin());
+}
+
+Listing listingOf(const std::string& folder) {
+    Listing l;
+    std::vector<std::string> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return l;
+    while (const dirent* e = ::readdir(dir)) {
+        struct stat st {};
+        const std::string name = e->d_name;
+        if (::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            l.entries.push_back(name);
+        } else if (endsWithWav(name)) {
+            files.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    l.dirCount = l.entries.size();
+    l.entries.insert(l.entries.end(), files.begin(), files.end());
+    return l;
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {

@@ -56,6 +56,16 @@ struct Card {
     std::string flashImage() const { return device + "/dev/mtdblock/2.img"; }
 };
 
+// The listing as the program makes it: directories, then .wav files, each group in
+// the order the file system gives.
+struct Listing {
+    std::vector<std::string> entries;
+    size_t dirCount = 0;
+    size_t indexOf(const std::string& name) const;
+};
+
+Listing listingOf(const std::string& folder);
+
 // A script for a card whose root holds one .wav: after ".", ".." and "wakejingle" it
 // is entry 3. It selects it, installs it with X, snaps the message as card.shot("message"),
 // closes it and leaves.

@@ -88,5 +88,63 @@ TEST(FirstMinutes, AScriptThatIsNotASmallRegularFileIsRefused) {
     }
 }
 
+// make's configure step keeps CMake's words to itself only while it succeeds: a failed
+// one shows them (which package is missing is said on CMake's standard output), and
+// leaves no cache behind for the next command to trip on.
+TEST(FirstMinutes, AFailedConfigureShowsCMakesWordsAndLeavesNoCache) {
+    const std::string base = korvane::testing::makeTempFolder("configure");
+    korvane::testing::ProcessOptions options;
+    options.workingDirectory = KORVANE_SOURCE_DIR;
+    options.timeoutSeconds = 300;
+    options.unsetEnv = {"MAKEFLAGS", "MFLAGS", "MAKELEVEL"};
+    options.setEnv = {{"PKG_CONFIG_LIBDIR", base}};  // pkg-config finds no package at all
+    const std::string tree = base + "/build";
+    const auto r =
+        korvane::testing::runProcess("/usr/bin/make", {"configure", "BUILD=" + tree}, options);
+    EXPECT_NE(r.exitStatus, 0) << r.output;
+    EXPECT_TRUE(says(r, "Package 'sdl', required by 'virtual:world', not found")) << r.output;
+    EXPECT_TRUE(says(r, "make: configuring " + tree + " failed")) << r.output;
+    EXPECT_FALSE(fs::exists(tree + "/CMakeCache.txt"));
+    korvane::testing::removeTree(base);
+}
+
+// Running needs fewer packages than testing: on a machine that has none of them, without
+// root's powers, install-deps names what each set would install.
+TEST(FirstMinutes, InstallDepsForRunningAsksForNoTestingPackages) {
+    const std::string base = korvane::testing::makeTempFolder("install-deps");
+    const std::string bin = base + "/bin";
+    fs::create_directories(bin);
+    const auto fake = [&bin](const std::string& name, const std::string& body) {
+        std::ofstream(bin + "/" + name) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(bin + "/" + name, fs::perms::owner_all);
+    };
+    fake("dpkg-query", "exit 1");  // nothing is installed
+    fake("id", "echo 1000");       // not root
+    fake("sudo", "exit 1");        // and no sudo without a password
+    fake("apt-get", "echo apt-get must not run; exit 1");
+    korvane::testing::ProcessOptions options;
+    options.setEnv = {{"PATH", bin + ":/usr/bin:/bin"}};
+    const auto asked = [&](const std::string& set) {
+        const auto r = korvane::testing::runProcess(
+            std::string(KORVANE_SOURCE_DIR) + "/scripts/install-deps", {set}, options);
+        EXPECT_EQ(r.exitStatus, 1) << r.output;
+        EXPECT_FALSE(says(r, "apt-get must not run")) << r.output;
+        return r.output;
+    };
+    const std::string run = asked("run");
+    const std::string test = asked("test");
+    for (const char* package : {" libsdl1.2-dev", " libsdl-mixer1.2-dev", " libosmesa6-dev",
+                                " libsndfile1-dev", " libsoxr-dev", " cmake"}) {
+        EXPECT_NE(run.find(package), std::string::npos) << package << "\n" << run;
+        EXPECT_NE(test.find(package), std::string::npos) << package << "\n" << test;
+    }
+    for (const char* package : {" libgtest-dev", " libbenchmark-dev", " libboost-graph-dev",
+                                " clang ", " valgrind", " qemu-user", " g++-arm-linux-gnueabi"}) {
+        EXPECT_EQ(run.find(package), std::string::npos) << package << "\n" << run;
+        EXPECT_NE(test.find(package), std::string::npos) << package << "\n" << test;
+    }
+    korvane::testing::removeTree(base);
+}
+
 }  // namespace
 }  // namespace wakejingle::e2e

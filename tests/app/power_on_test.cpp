@@ -1,11 +1,13 @@
 // The virtual console's power-on (gp2x-poweron): what its boot loader prints, and
 // what it plays, recorded by SDL's disk audio driver as 16-bit stereo at 22,050 Hz.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -50,12 +52,18 @@ class PowerOn : public ::testing::Test {
     std::string image() const { return folder_ + "/gp2x/dev/mtdblock/2.img"; }
     std::string capture() const { return folder_ + "/audio.raw"; }
 
-    korvane::testing::ProcessResult powerOn() {
+    // Recorded by SDL's disk driver; at its own pace (150 ms a buffer, slower than
+    // real time) unless fast, as the docs' capture recipe runs it.
+    korvane::testing::ProcessResult powerOn(bool fast = true) {
         korvane::testing::ProcessOptions options;
         options.setEnv = {{"GP2X_ROOT", folder_ + "/gp2x"},
                           {"SDL_AUDIODRIVER", "disk"},
-                          {"SDL_DISKAUDIOFILE", capture()},
-                          {"SDL_DISKAUDIODELAY", "1"}};
+                          {"SDL_DISKAUDIOFILE", capture()}};
+        if (fast)
+            options.setEnv["SDL_DISKAUDIODELAY"] = "1";
+        else
+            options.unsetEnv = {"SDL_DISKAUDIODELAY"};
+        options.timeoutSeconds = 30;
         return korvane::testing::runProcess(GP2X_POWERON, {}, options);
     }
 
@@ -99,6 +107,19 @@ TEST_F(PowerOn, PlaysMonoAnd44100HzAndEightBitFilesAsTheSameStereoBytes) {
     const std::vector<uint8_t> partition = install(w.file());
     EXPECT_EQ(powerOn().exitStatus, 0);
     expectPlayed(partition, 27952);  // 30,001 - 2,048, down to whole frames
+}
+
+// The longest sound the loader plays, 2.76 s, recorded at the disk driver's own pace:
+// the power-on waits for the sound's end in audio time, so every sample is kept.
+TEST_F(PowerOn, TheLongestSoundIsRecordedWholeAtTheDiskDriversOwnPace) {
+    Wav w;
+    w.dataSize = 245760;
+    const std::vector<uint8_t> partition = install(w.file());
+    const auto result = powerOn(false);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("power-on: bytes 44 to 243,756 played"), std::string::npos)
+        << result.output;
+    expectPlayed(partition, 245760 - 2048);
 }
 
 // A data size under the tail wraps: playing runs on through everything read.
@@ -152,12 +173,25 @@ TEST_F(PowerOn, ANeverWrittenPartitionIsErasedFlashAndRefused) {
     EXPECT_FALSE(fs::exists(image()));  // reading it made nothing
 }
 
-TEST_F(PowerOn, AnUnreadablePartitionIsReported) {
-    fs::create_directory(image());  // not a file
-    const auto result = powerOn();
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.output.find("cannot read the start-up sound partition"), std::string::npos)
-        << result.output;
+// Neither a folder nor a FIFO is a partition; a FIFO, which no one writes, must not
+// keep the power-on waiting.
+TEST_F(PowerOn, AnUnreadablePartitionIsReportedAtOnce) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(image());
+        c.make(image());
+        const auto result = powerOn();
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_NE(result.output.find("cannot read the start-up sound partition"), std::string::npos)
+            << result.output;
+    }
 }
 
 }  // namespace

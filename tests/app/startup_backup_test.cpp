@@ -1,6 +1,14 @@
 // Keeping the start-up sound the partition holds before an install replaces it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +102,97 @@ TEST_F(StartupBackup, AFailureToSaveIsPrinted) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvane::SAVESTARTUPSOUND(nowhere.c_str()), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "can't write to file: " + nowhere + "\n");
+}
+
+// Only a regular file with bytes in it holds a kept sound. Anything else under the
+// name is in the way: nothing is saved, nothing is touched, and the caller hears of it.
+TEST_F(StartupBackup, SomethingElseUnderTheNameIsInTheWayAndKeepsNothing) {
+    const std::string regularSound = folder_ + "/elsewhere.wav";
+    writeFile(regularSound, Wav{}.file(3));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* said;  // after "NAME: "
+    } cases[] = {
+        {"a folder", [] { fs::create_directory(backup()); }, "a folder is in the way"},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo(backup().c_str(), 0644), 0); },
+         "a special file (a pipe or a device) is in the way"},
+        {"a link to nothing", [] { fs::create_symlink(folder_ + "/gone.wav", backup()); },
+         "a link to nothing is in the way"},
+        {"a link to /dev/null", [] { fs::create_symlink("/dev/null", backup()); },
+         "a link to something that is not a sound file is in the way"},
+        {"an empty file", [] { writeFile(backup(), std::string()); },
+         "an empty file is in the way"},
+    };
+    partitionHolds(Wav{}.file());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(backup());
+        c.make();
+        const auto before = fs::symlink_status(backup()).type();
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(save(), -1);
+        std::fflush(stdout);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), backup() + ": " + c.said + "\n");
+        EXPECT_EQ(fs::symlink_status(backup()).type(), before) << "left as it was";
+    }
+    fs::remove_all(backup());
+    // A link to a kept sound is a kept sound.
+    fs::create_symlink(regularSound, backup());
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(readBytes(regularSound), Wav{}.file(3));
+}
+
+// With nothing the loader plays on the partition there is nothing to lose: whatever is
+// under the name does not stand in the way.
+TEST_F(StartupBackup, NothingToKeepIsNoFailureWhateverIsUnderTheName) {
+    fs::create_directory(backup());
+    EXPECT_EQ(save(), 0);  // erased flash
+    Wav refused;
+    refused.format = 2;
+    partitionHolds(refused.file());
+    EXPECT_EQ(save(), 0);
+    fs::remove(backup());
+}
+
+// A data size under the unheard tail makes the loader play on to the end of the
+// 262,144 bytes it reads: all of them are kept, so that installing the backup brings
+// back the same sound.
+TEST_F(StartupBackup, AShortDataSizeKeepsAllTheLoaderPlays) {
+    Wav shortData;
+    shortData.dataSize = 1000;
+    std::vector<uint8_t> partition(393216);
+    for (size_t i = 0; i < partition.size(); ++i)
+        partition[i] = static_cast<uint8_t>(i * 11 + (i >> 9));
+    const std::vector<uint8_t> file = shortData.file();
+    std::copy(file.begin(), file.end(), partition.begin());
+    writeFile(image(), partition);
+    EXPECT_EQ(save(), 1);
+    EXPECT_EQ(readBytes(backup()),
+              std::vector<uint8_t>(partition.begin(), partition.begin() + 262144));
+}
+
+// A partition image that is a FIFO is not a partition: reading it must not wait for a
+// writer that never comes.
+TEST_F(StartupBackup, AnImageThatIsAFifoIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(image().c_str(), 0644), 0);
+    auto saving = std::async(std::launch::async, [] {
+        ::testing::internal::CaptureStdout();
+        const double result = save();
+        std::fflush(stdout);
+        return std::make_pair(result, ::testing::internal::GetCapturedStdout());
+    });
+    if (saving.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Release the blocked reader so the test can end.
+        const int writer = ::open(image().c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        FAIL() << "the backup waited on the FIFO";
+    }
+    const auto [result, said] = saving.get();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(said, "can't read the start-up sound partition\n");
+    EXPECT_FALSE(fs::exists(backup()));
+    fs::remove(image());
 }
 
 // A file made under the name while the new one is written is the one kept.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/e2e_support.h"
+#include "tests/app/wav_bytes.h"
 
 namespace wakejingle::e2e {
 namespace {
@@ -60,45 +61,6 @@ class Script {
     uint64_t tick_;
     std::string text_;
 };
-
-bool endsWithWav(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return tail == ".wav";
-}
-
-// The listing as the program makes it: directories, then .wav files, each group in
-// the order the file system gives.
-struct Listing {
-    std::vector<std::string> entries;
-    size_t dirCount = 0;
-    size_t indexOf(const std::string& name) const {
-        return static_cast<size_t>(std::find(entries.begin(), entries.end(), name) -
-                                   entries.begin());
-    }
-};
-
-Listing listingOf(const std::string& folder) {
-    Listing l;
-    std::vector<std::string> files;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return l;
-    while (const dirent* e = ::readdir(dir)) {
-        struct stat st {};
-        const std::string name = e->d_name;
-        if (::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            l.entries.push_back(name);
-        } else if (endsWithWav(name)) {
-            files.push_back(name);
-        }
-    }
-    ::closedir(dir);
-    l.dirCount = l.entries.size();
-    l.entries.insert(l.entries.end(), files.begin(), files.end());
-    return l;
-}
 
 std::string counter(size_t selected, size_t count) {
     std::string s = std::to_string(selected);
@@ -527,6 +489,7 @@ TEST(Wakejingle, AFileLargerThanThePartitionIsRefusedAndOneOfItsSizeInstalls) {
         .write(reinterpret_cast<const char*>(before.data()),
                static_cast<std::streamsize>(before.size()));
     const Listing listing = listingOf(card.root);
+    std::string said;
     const auto install = [&](const std::string& name) {
         Script s;
         selectEntry(s, listing.indexOf(name))
@@ -535,21 +498,65 @@ TEST(Wakejingle, AFileLargerThanThePartitionIsRefusedAndOneOfItsSizeInstalls) {
             .snap(card.shot(name))
             .press("B")
             .quit();
-        expectCleanExit(run(card, s.text()));
+        const auto result = run(card, s.text());
+        expectCleanExit(result);
+        said = result.output;
         return readPng(card.shot(name));
     };
 
-    // Refused before dd: the status a failed copy gives, the partition as it was.
+    // Refused before dd: the status a failed copy gives, the partition as it was, and
+    // the terminal says so.
     const Picture refused = install("huge.wav");
     EXPECT_TRUE(showsText(refused, "FA_bianco", 72, 96, "Execute"));
     EXPECT_TRUE(showsCentredText(refused, "FA_bianco", 108, "WAV file copied-256"));
     EXPECT_EQ(readFile(card.flashImage()), before);
+    EXPECT_NE(said.find("huge.wav: not installed: its 393,217 bytes do not fit the start-up "
+                        "sound partition's 393,216; the partition is unchanged\n"),
+              std::string::npos)
+        << said;
 
     // A file of exactly the partition's length fills it.
     EXPECT_TRUE(showsCentredText(install("full.wav"), "FA_bianco", 108, "WAV file copied-0"));
     const std::vector<uint8_t> full = readFile(card.path("full.wav"));
     ASSERT_EQ(full.size(), kPartition);
     EXPECT_EQ(readFile(card.flashImage()), full);
+}
+
+// The screen shows "copied-0" for any file that was copied; the terminal says whether
+// the console's boot loader plays it as meant, and if not, why and what to do.
+TEST(Wakejingle, AnInstallSaysOnTheTerminalWhetherThePowerOnPlaysItAsMeant) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"ready.wav",
+         {"--rate", "22050", "--channels", "2", "--seconds", "0.5"},
+         {"ready.wav: installed; the console plays it as meant at power-on, 0.48 s\n"}},
+        {"mono44.wav",
+         {"--rate", "44100", "--channels", "1", "--seconds", "0.5"},
+         {"mono44.wav: installed, but the console will not play it as meant at power-on:\n"
+          "  - 44,100 Hz: the console plays it at half speed\n"
+          "  - mono: plays at double speed\n",
+          "  jinglefit make turns a sound into one the console plays as meant "
+          "(docs/boot-sound.md)\n"}},
+        {"adpcm.wav",
+         {"--tag", "17", "--seconds", "0.5"},
+         {"adpcm.wav: installed, but the console will not play it as meant at power-on:\n"
+          "  - format 17 is not PCM: the console refuses it\n",
+          "  nothing will sound\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Card card;
+        card.wav(c.name, c.options);
+        const auto result = run(card, installOnlyFileScript(card));
+        expectCleanExit(result);
+        EXPECT_TRUE(
+            showsCentredText(readPng(card.shot("message")), "FA_bianco", 108, "WAV file copied-0"));
+        for (const std::string& line : c.lines)
+            EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+    }
 }
 
 TEST(Wakejingle, AnyFileNameIsCopiedAsThatOneFileAndNothingElseRuns) {
@@ -664,6 +671,34 @@ TEST(Wakejingle, BOnAMalformedWavPlaysNothingAndTheProgramGoesOn) {
     const std::vector<uint8_t> out = readFile(card.audio());
     EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](uint8_t b) { return b != 0; }))
         << "the good file was heard";
+}
+
+// A file the sound library does not play (24-bit samples at 48 kHz) plays nothing, as
+// before, and the terminal says why.
+TEST(Wakejingle, BOnAFileTheSoundLibraryRefusesSaysWhyOnTheTerminal) {
+    Card card;
+    std::vector<uint8_t> deep(44 + 48000 * 6 / 10, 0x11);
+    const std::vector<uint8_t> header = [] {
+        testing::Wav w;
+        w.bits = 24;
+        w.rate = 48000;
+        w.dataSize = 48000 * 6 / 10;
+        return w.header();
+    }();
+    std::copy(header.begin(), header.end(), deep.begin());
+    std::ofstream(card.path("deep.wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(deep.data()),
+               static_cast<std::streamsize>(deep.size()));
+    Script s;
+    selectEntry(s, 3).press("B").wait(10).quit();
+    const auto result = run(card, s.text());
+    expectCleanExit(result);
+    EXPECT_NE(result.output.find("can't play sound deep.wav: 24-bit samples: only 8- and 16-bit "
+                                 "PCM plays\n"),
+              std::string::npos)
+        << result.output;
+    const std::vector<uint8_t> out = readFile(card.audio());
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(Wakejingle, AShortWavFileAndAnUnreadableFolderDoNotEndTheProgram) {

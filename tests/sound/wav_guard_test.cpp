@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -229,8 +231,47 @@ TEST_F(WavGuardTest, MalformedHeadersLeaveTheSlotEmpty) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(loadedSamples(path), "");
         EXPECT_EQ(PLAYSAMPLE(0, 0, 1), -1);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "refused without a message";
+        // One line on the terminal says why; the screen shows nothing.
+        std::fflush(stdout);
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        const std::string start = "can't play sound " + path + ": ";
+        EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+        EXPECT_GT(said.size(), start.size() + 1) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// The reason printed for a file the sound library does not play, in plain words;
+// a file it plays prints nothing.
+TEST_F(WavGuardTest, AFileThatDoesNotPlaySaysWhyOnTheTerminal) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"deep.wav", pcm(2, 48000, 24), "24-bit samples: only 8- and 16-bit PCM plays"},
+        {"three.wav", pcm(3, 22050, 16), "3 channels: only 1, 2, 4 or 6 play"},
+        {"mp3inside.wav",
+         riff(chunk("fmt ", formatBody(85, 2, 44100, 1, 0)) + chunk("data", std::string(400, 'x'))),
+         "format 85 is neither PCM nor ADPCM: only those decode"},
+        {"hollow.wav", riff(chunk("fmt ", formatBody(1, 1, 22050, 2, 16)) + chunk("data", "")),
+         "its data chunk is empty"},
+        {"slow.wav", pcm(1, 43, 16),
+         "43 Hz mono: cannot be converted to the sound output's 44100 Hz stereo"},
+        {"notes.wav", "these are not samples\n", "Unrecognized sound file type"},
+        {"fine.wav", pcm(2, 22050, 16), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.bytes);
+        ::testing::internal::CaptureStdout();
+        const bool loaded = !loadedSamples(path).empty();
+        std::fflush(stdout);
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loaded, c.reason.empty());
+        EXPECT_EQ(said,
+                  c.reason.empty() ? "" : "can't play sound " + path + ": " + c.reason + "\n");
     }
 }
 

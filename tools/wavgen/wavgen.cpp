@@ -1,7 +1,7 @@
 // wavgen: writes short jingles as RIFF WAVE files, for demos and tests.
 //
 //   wavgen [--rate HZ] [--channels 1|2] [--bits 8|16] [--tag N] [--seconds S]
-//          [--bytes N] [--tune rise|fall|chime|melody] OUTPUT.wav
+//          [--bytes N] [--tune rise|fall|chime|melody] [--erased-to N] OUTPUT.wav
 //   wavgen --demo FOLDER
 //
 // Tag 1 (the default) writes PCM samples. Tag 7 writes 8-bit mu-law samples with the
@@ -11,6 +11,9 @@
 // is then not meaningful to a player).
 // --bytes makes the file exactly that long: the data is cut or padded with silence,
 // and below the header's length the header itself is cut short.
+// --erased-to pads the file with 0xFF bytes, as erased flash reads, up to N bytes:
+// an image of a flash partition holding the jingle (the virtual console's factory
+// start-up sound).
 // The samples are a pure function of the options, so tests can recompute them.
 #include <cmath>
 #include <cstdint>
@@ -29,7 +32,8 @@ struct Options {
     uint16_t bits = 16;
     uint16_t tag = 1;
     double seconds = 1.0;
-    long bytes = -1;  // exact file length; -1 = natural length
+    long bytes = -1;     // exact file length; -1 = natural length
+    long erasedTo = -1;  // pad with 0xFF up to this length; -1 = no padding
     std::string tune = "rise";
 };
 
@@ -273,7 +277,10 @@ bool writeWav(const std::string& path, const Options& o) {
         std::fprintf(stderr, "wavgen: unknown tune %s\n", o.tune.c_str());
         return false;
     }
-    return writeFile(path, wavFile(o, tune));
+    std::vector<uint8_t> bytes = wavFile(o, tune);
+    if (o.erasedTo >= 0 && bytes.size() < static_cast<size_t>(o.erasedTo))
+        bytes.resize(static_cast<size_t>(o.erasedTo), 0xFF);
+    return writeFile(path, bytes);
 }
 
 // The demo set laid out next to the program folder on the SD card.
@@ -306,7 +313,7 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: wavgen [--rate HZ] [--channels 1|2] [--bits 8|16] [--tag N] [--seconds S]\n"
-        "              [--bytes N] [--tune rise|fall|chime|melody] OUTPUT.wav\n"
+        "              [--bytes N] [--tune rise|fall|chime|melody] [--erased-to N] OUTPUT.wav\n"
         "       wavgen --demo FOLDER\n");
     return 2;
 }
@@ -339,6 +346,8 @@ int main(int argc, char** argv) {
             o.seconds = v;
         } else if (arg == "--bytes" && parseNumber(value, 0, 1e9, v)) {
             o.bytes = static_cast<long>(v);
+        } else if (arg == "--erased-to" && parseNumber(value, 0, 1e9, v)) {
+            o.erasedTo = static_cast<long>(v);
         } else if (arg == "--tune") {
             o.tune = value;
         } else {
