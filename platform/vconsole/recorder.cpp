@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fd_io.h"
+#include "platform/seam/run_clock.h"
 #include "platform/vconsole/config.h"
 #include "platform/vconsole/script.h"
 
@@ -47,6 +48,12 @@ const bool recordingOpenedAtStart = [] {
     }
     startTickCounter();
     writeButtonLine(0, 0);  // the recording drives the buttons from the start when replayed
+    // The run's seed, so that the replay draws the same random numbers.
+    uint32_t seed = 0;
+    if (seam::consoleSeed(seed)) {
+        const std::string line = "0 seed " + std::to_string(seed) + "\n";
+        fdio::writeAll(r.fd, line.data(), line.size());
+    }
     return true;
 }();
 

@@ -1,7 +1,7 @@
 // Recording a run: GP2X_RECORD=FILE writes the buttons of the session as a script
 // that GP2X_INPUT plays back to the same frames. Whatever drives the buttons is
 // recorded: the keyboard, a gamepad or a running script. The file starts with
-// "0 -", has a button line at each tick where the held buttons change, and ends with
+// "0 -" and the run's seed ("0 seed N", run_clock.cpp), has a button line at each tick where the held buttons change, and ends with
 // "TICK quit" at the tick the program ended. Each line is written as it comes, so a
 // session killed (Ctrl-C) keeps its buttons, without the quit line.
 //

@@ -52,16 +52,50 @@ TEST(ScriptParse, ReadsTicksButtonsSnapsAndComments) {
                     ScriptButton::Right, ScriptButton::UpRight}));
 }
 
+TEST(ScriptParse, ASeedLineAtTickZeroGivesTheRunsSeed) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"0 seed 0\n", 0u},
+        {"0 -\n0 seed 4294967295  # the largest\n5 A\n", 4294967295u},
+        {"0 seed 0012\n", 12u},
+    };
+    for (const auto& [text, seed] : cases) {
+        Script script;
+        std::string error;
+        ASSERT_TRUE(parseScript(text, script, error)) << text << error;
+        EXPECT_TRUE(script.hasSeed) << text;
+        EXPECT_EQ(script.seed, seed) << text;
+        for (const ScriptAction& a : script.actions)
+            EXPECT_NE(a.kind, ScriptAction::Kind::Snap) << "the seed line is no action";
+    }
+    Script none;
+    std::string error;
+    ASSERT_TRUE(parseScript("0 -\n3 A\n", none, error)) << error;
+    EXPECT_FALSE(none.hasSeed);
+}
+
 TEST(ScriptParse, MalformedLinesAreReportedWithTheirNumber) {
     const std::pair<const char*, const char*> cases[] = {
-        {"UP\n", "line 1: "},         {"0 -\n# fine\n5\n", "line 3: "},
-        {"5 JUMP\n", "line 1: "},     {"5 up\n", "line 1: "},
-        {"1 A\n2 UP+\n", "line 2: "}, {"2 +A\n", "line 1: "},
-        {"2 A B\n", "line 1: "},      {"4 snap\n", "line 1: "},
-        {"4 snapshot\n", "line 1: "}, {"10 A\n\n5 B\n", "line 3: "},
-        {"-1 A\n", "line 1: "},       {"99999999999999999999999 A\n", "line 1: "},
-        {"7x A\n", "line 1: "},       {"3 quit now\n", "line 1: "},
+        {"UP\n", "line 1: "},
+        {"0 -\n# fine\n5\n", "line 3: "},
+        {"5 JUMP\n", "line 1: "},
+        {"5 up\n", "line 1: "},
+        {"1 A\n2 UP+\n", "line 2: "},
+        {"2 +A\n", "line 1: "},
+        {"2 A B\n", "line 1: "},
+        {"4 snap\n", "line 1: "},
+        {"4 snapshot\n", "line 1: "},
+        {"10 A\n\n5 B\n", "line 3: "},
+        {"-1 A\n", "line 1: "},
+        {"99999999999999999999999 A\n", "line 1: "},
+        {"7x A\n", "line 1: "},
+        {"3 quit now\n", "line 1: "},
         {"3 QUIT\n", "line 1: "},
+        {"0 seed\n", "line 1: "},
+        {"0 seed 12 3\n", "line 1: "},
+        {"0 seed 0x10\n", "line 1: "},
+        {"0 seed 4294967296\n", "line 1: "},
+        {"0 -\n2 seed 5\n", "line 2: "},
+        {"0 seed 1\n0 seed 1\n", "line 2: "},
     };
     for (const auto& [text, prefix] : cases) {
         Script script;
