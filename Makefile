@@ -51,9 +51,17 @@ boot: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target gp2x-poweron
 	$(BUILD)/platform/vconsole/gp2x-poweron
 
-# A new program from the template, picked up by the next build.
-new:
-	@scripts/new-program "$(NAME)"
+# A new program from the template, picked up by the next build. The configured build
+# says which names are taken. NAME reaches the script through the environment, unexpanded:
+# no shell, no make function and no make started below ever reads it as code (make would
+# expand it to export it, and passes command-line variables on to the makes it starts).
+unexport NAME
+ifneq ($(filter new,$(MAKECMDGOALS)),)
+MAKEOVERRIDES :=
+endif
+new: export KORVANE_NEW_NAME = $(value NAME)
+new: configure
+	@scripts/new-program --build $(BUILD) "$$KORVANE_NEW_NAME"
 
 test: build unit-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
