@@ -132,6 +132,8 @@ void chooseRowMovers(bool allowWide) {
         movers[kKeyedShort] = keyedShortRowsWide;
         movers[kKeyedLong] = keyedLongRowsWide;
     }
+#else
+    (void)allowWide;
 #endif
 }
 
