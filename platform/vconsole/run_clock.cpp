@@ -36,10 +36,12 @@ RunClock& runClock() {
     return c;
 }
 
-// Brings the clock up to the current tick, one period per tick.
+// Brings the clock up to the current tick, one period per tick. A counter started
+// again (a script loaded anew) goes on from where the clock is.
 RunClock& currentClock() {
     RunClock& c = runClock();
     const uint64_t tick = scriptTick();
+    if (tick < c.lastTick) c.lastTick = tick;
     if (tick > c.lastTick) {
         c.ms += static_cast<double>(tick - c.lastTick) * c.periodMs;
         c.lastTick = tick;

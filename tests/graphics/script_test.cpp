@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/seam/run_clock.h"
 #include "platform/vconsole/display.h"
 #include "runtime/graphics/image_bitmap.h"
 #include "runtime/graphics/video.h"
@@ -224,6 +225,43 @@ TEST(ScriptRun, SnapWritesTheShownFrameWhenItsTickComes) {
     EXPECT_EQ((std::vector<int>{red[0], red[1], red[2]}), (std::vector<int>{255, 0, 0}));
     ::unlink(path.c_str());
     ::rmdir(folderTemplate);
+}
+
+// The clock of a scripted run: a frame period a tick (the period the program asked for
+// when it counted), the time of every sleep, and 1/64 ms a reading; the time of day
+// starts on 2000-01-01 and follows it.
+TEST(RunClock, FollowsTicksSleepsAndReadings) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript("0 -\n", script, error)) << error;
+    loadScript(script);
+    constexpr double kReading = 1.0 / 64;
+    double before = 0, after = 0;
+    seam::framePeriodHint(20);
+    ASSERT_TRUE(seam::repeatableClockMs(before));
+    for (int i = 0; i < 3; ++i) scriptOnFlip();
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_DOUBLE_EQ(after - before, 3 * 20 + kReading);
+
+    before = after;
+    seam::repeatableSleep(250);
+    seam::repeatableSleep(-5);  // no time
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_DOUBLE_EQ(after - before, 250 + kReading);
+
+    before = after;
+    scriptOnFlip();             // counted at 20 ms
+    seam::framePeriodHint(10);  // from here on 10 ms a tick
+    for (int i = 0; i < 2; ++i) scriptOnFlip();
+    for (int read = 0; read < 1000; ++read) scriptOnButtonRead();  // a tick too
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_DOUBLE_EQ(after - before, 20 + 3 * 10 + kReading);
+
+    int64_t seconds = 0;
+    ASSERT_TRUE(seam::repeatableTimeOfDay(seconds));
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_EQ(seconds, 946684800 + static_cast<int64_t>((after - kReading) / 1000));
+    seam::framePeriodHint(1000.0 / 60);
 }
 
 }  // namespace
