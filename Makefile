@@ -108,17 +108,26 @@ boot: configure
 FORCE:
 
 # A new program from the template, picked up by the next build; with DIR, a project of
-# its own in that folder (read from the environment, so no folder name runs as a command).
-new:
-	@scripts/new-program $${DIR:+--dir "$$DIR"} "$(NAME)"
+# its own in that folder. The configured build says which names are taken. NAME and DIR
+# reach the script through the environment, unexpanded: no shell, no make function and no
+# make started below ever reads them as code (make would expand them to export them, and
+# passes command-line variables on to the makes it starts).
+unexport NAME DIR PREFIX
+ifneq ($(filter new install,$(MAKECMDGOALS)),)
+MAKEOVERRIDES :=
+endif
+new: export KORVANE_NEW_NAME = $(value NAME)
+new: export KORVANE_NEW_DIR = $(value DIR)
+new: configure
+	@scripts/new-program --build $(BUILD) $${KORVANE_NEW_DIR:+--dir "$$KORVANE_NEW_DIR"} "$$KORVANE_NEW_NAME"
 
 # Korvane for programs in repositories of their own (find_package(Korvane)); the prefix
 # reaches the command through the environment too.
 PREFIX ?= /usr/local
-install: export PREFIX := $(PREFIX)
+install: export KORVANE_PREFIX = $(value PREFIX)
 install: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target korvane korvane_entry sbxpack fontgen
-	cmake --install $(BUILD) --prefix "$$PREFIX"
+	cmake --install $(BUILD) --prefix "$$KORVANE_PREFIX"
 
 test: build unit-asan
 	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j$(JOBS) --timeout 600

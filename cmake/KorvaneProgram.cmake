@@ -120,13 +120,46 @@ endfunction()
 # Adds every folder of dir that holds a CMakeLists.txt (a program made by `make new`:
 # one korvane_add_program line). A new folder is found at the next build, without
 # configuring by hand.
+#
+# Such a program is the programmer's own code: its warnings are shown but stop nothing,
+# unless KORVANE_PROGRAM_WERROR is ON. Its folder gets the options of ours without
+# -Werror (plus -Werror for that setting), so switching the setting changes the
+# programs' compile lines only, and the runtime is not built again.
 function(korvane_add_program_folders dir)
     file(GLOB lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
     list(SORT lists)
+    get_directory_property(own_options COMPILE_OPTIONS)
+    set(program_options ${own_options})
+    list(REMOVE_ITEM program_options -Werror)
+    if(KORVANE_PROGRAM_WERROR)
+        list(APPEND program_options -Werror)
+    endif()
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${program_options}")
     foreach(list ${lists})
         get_filename_component(folder ${list} DIRECTORY)
         get_filename_component(name ${folder} NAME)
         # The build files stay out of the program's own folder, which goes onto the card.
         add_subdirectory(${folder} ${CMAKE_CURRENT_BINARY_DIR}/program-builds/${name})
     endforeach()
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${own_options}")
+endfunction()
+
+# Writes the name of every target of the project, one a line, to file (rewritten only
+# when it changes), with the names CMake keeps for its own rules (policy CMP0037) and
+# CTest's dashboard targets. Called at the end of the top folder, once all are added.
+function(korvane_write_target_names file)
+    set(names all clean help install test package package_source edit_cache rebuild_cache
+              depend list_install_components Continuous Experimental Nightly NightlyMemoryCheck)
+    set(folders ${PROJECT_SOURCE_DIR})
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+        list(APPEND names ${targets})
+        list(APPEND folders ${subfolders})
+    endwhile()
+    list(REMOVE_DUPLICATES names)
+    list(SORT names)
+    list(JOIN names "\n" text)
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text}\n" @ONLY)
 endfunction()

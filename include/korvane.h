@@ -1,5 +1,6 @@
 // Korvane in one header: every runtime command a program can call, the entry a program
-// writes, the names of the keys KEYSTATE knows on the console, and a colour helper.
+// writes, the names of the keys KEYSTATE knows and the buttons they answer to, and a
+// colour helper.
 //
 //   #include "korvane.h"
 //   void korvane::applicationMain() {
@@ -39,26 +40,28 @@
 
 namespace korvane {
 
-// The key codes the console's buttons answer to (PC keyboard scan codes; KEYSTATE takes
-// them as numbers, so `KEYSTATE(Key::Start)` and `KEYSTATE(28)` are the same call).
-// Several codes answer to one button: the second name of a button is its other code.
+// The key codes KEYSTATE knows (`KEYSTATE(Key::Start)` and `KEYSTATE(28)` are the same
+// call). The numbers are PC keyboard scan codes by descent, but on the console and on the
+// virtual console each answers to a button, whatever keyboard is attached: in the virtual
+// console's window that button is pressed by the window key named below. Where a second
+// code answers to the same button, it is named too.
 struct Key {
-    static constexpr double Up = 200;          // stick up (Up arrow)
-    static constexpr double Down = 208;        // stick down (Down arrow)
-    static constexpr double Left = 203;        // stick left (Left arrow)
-    static constexpr double Right = 205;       // stick right (Right arrow)
-    static constexpr double A = 30;            // A (the A key; also Z, code 44)
-    static constexpr double B = 32;            // B (the D key; also X, code 45)
-    static constexpr double X = 31;            // X (the S key; also Left Ctrl, code 29)
-    static constexpr double Y = 17;            // Y (the W key; also Caps Lock, code 58)
-    static constexpr double L = 42;            // left shoulder (Left Shift)
-    static constexpr double R = 54;            // right shoulder (Right Shift)
-    static constexpr double Start = 28;        // Start (Enter)
-    static constexpr double Select = 15;       // Select (Tab)
-    static constexpr double StickPress = 57;   // the stick pressed in (Space)
-    static constexpr double VolumeUp = 209;    // Volume Up (Page Down)
-    static constexpr double VolumeDown = 201;  // Volume Down (Page Up)
-    static constexpr double VolumeBoth = 1;    // both volume buttons together (Esc)
+    static constexpr double Up = 200;          // stick up (window: Up arrow)
+    static constexpr double Down = 208;        // stick down (window: Down arrow)
+    static constexpr double Left = 203;        // stick left (window: Left arrow)
+    static constexpr double Right = 205;       // stick right (window: Right arrow)
+    static constexpr double A = 30;            // A (window: A key; code 44 answers too)
+    static constexpr double B = 32;            // B (window: B key; code 45 answers too)
+    static constexpr double X = 31;            // X (window: X key; code 29 answers too)
+    static constexpr double Y = 17;            // Y (window: Y key; code 58 answers too)
+    static constexpr double L = 42;            // left shoulder (window: Q key)
+    static constexpr double R = 54;            // right shoulder (window: W key)
+    static constexpr double Start = 28;        // Start (window: Enter)
+    static constexpr double Select = 15;       // Select (window: Tab)
+    static constexpr double StickPress = 57;   // the stick pressed in (window: Space)
+    static constexpr double VolumeUp = 209;    // Volume Up (window: + key)
+    static constexpr double VolumeDown = 201;  // Volume Down (window: - key)
+    static constexpr double VolumeBoth = 1;    // both volume buttons (window: + key and - key)
 };
 
 // A colour as the drawing commands take it: red + 256 green + 65536 blue, 0..255 each.

@@ -1,12 +1,6 @@
 // The virtual console's buttons. The button word comes from the running script
 // when it has button lines (GP2X_INPUT), otherwise from the window's keyboard and
-// a gamepad (gamepad.h):
-//   arrow keys      the stick (two arrows together give the diagonal contact alone)
-//   A B X Y         A B X Y
-//   Q W             L R
-//   Enter / Tab     Start / Select
-//   + / -           Volume Up / Volume Down (the keypad's too; = counts as +)
-//   Space           the stick pressed in
+// a gamepad (keyboard.h, gamepad.h).
 // GP2X_RECORD records whatever drives them (recorder.h).
 // GP2X_GPIO=missing makes the button device absent: opening it fails and every
 // read fails, as on a console without the GPIO driver.
@@ -15,12 +9,12 @@
 // so after many reads with no flip a read sleeps a millisecond now and then.
 #include "platform/seam/buttons.h"
 
-#include <SDL.h>
 #include <time.h>
 
 #include "platform/vconsole/config.h"
 #include "platform/vconsole/display.h"
 #include "platform/vconsole/gamepad.h"
+#include "platform/vconsole/keyboard.h"
 #include "platform/vconsole/recorder.h"
 #include "platform/vconsole/screen.h"
 #include "platform/vconsole/script.h"
@@ -60,36 +54,6 @@ int64_t coarseNowNs() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-bool held(const uint8_t* keys, int count, SDLKey key) {
-    return static_cast<int>(key) < count && keys[key] != 0;
-}
-
-uint32_t keyboardWord() {
-    int count = 0;
-    const uint8_t* keys = vconsole::keyboardState(&count);
-    if (keys == nullptr || count <= 0) return 0;
-    const int vertical =
-        (held(keys, count, SDLK_DOWN) ? 1 : 0) - (held(keys, count, SDLK_UP) ? 1 : 0);
-    const int horizontal =
-        (held(keys, count, SDLK_RIGHT) ? 1 : 0) - (held(keys, count, SDLK_LEFT) ? 1 : 0);
-    uint32_t word = vconsole::stickContact(vertical, horizontal);
-    struct Binding {
-        SDLKey key;
-        uint32_t bit;
-    };
-    static const Binding bindings[] = {
-        {SDLK_RETURN, 1u << 8}, {SDLK_KP_ENTER, 1u << 8},  {SDLK_TAB, 1u << 9},
-        {SDLK_q, 1u << 10},     {SDLK_w, 1u << 11},        {SDLK_a, 1u << 12},
-        {SDLK_b, 1u << 13},     {SDLK_x, 1u << 14},        {SDLK_y, 1u << 15},
-        {SDLK_PLUS, 1u << 16},  {SDLK_KP_PLUS, 1u << 16},  {SDLK_EQUALS, 1u << 16},
-        {SDLK_MINUS, 1u << 17}, {SDLK_KP_MINUS, 1u << 17}, {SDLK_SPACE, 1u << 18},
-    };
-    for (const Binding& b : bindings) {
-        if (held(keys, count, b.key)) word |= b.bit;
-    }
-    return word;
 }
 
 // Sleeps a millisecond now and then while the program reads without presenting.
@@ -133,7 +97,9 @@ long readButtonWord(int handle, uint32_t& word) {
     const uint64_t pumps = vconsole::windowEventPumps();
     if (pumps != s.keyboardPumps) {
         s.keyboardPumps = pumps;
-        s.keyboardBits = keyboardWord() | vconsole::gamepadWord();
+        int count = 0;
+        const uint8_t* keys = vconsole::keyboardState(&count);
+        s.keyboardBits = vconsole::keyboardButtonWord(keys, count) | vconsole::gamepadWord();
     }
     word = vconsole::recordButtonRead(s.keyboardBits);
     return 4;

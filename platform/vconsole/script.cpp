@@ -86,6 +86,20 @@ bool parseButtons(const std::string& text, uint32_t& bits, std::string& what) {
     }
 }
 
+}  // namespace
+
+bool parseSeed(const std::string& text, uint32_t& seed) {
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const uint64_t value = std::strtoull(text.c_str(), nullptr, 10);
+    if (value > 0xFFFFFFFFull) return false;
+    seed = static_cast<uint32_t>(value);
+    return true;
+}
+
+namespace {
+
 // Reads a script file whole. Only a regular file of at most kMaxScriptBytes is
 // taken: a folder would read as an empty script and a device such as /dev/zero
 // without end.
@@ -187,6 +201,8 @@ std::string scriptButtonsText(uint32_t bits) {
 
 bool parseScript(const std::string& text, Script& script, std::string& error) {
     script.actions.clear();
+    script.hasSeed = false;
+    script.seed = 0;
     std::istringstream lines(text);
     std::string raw;
     int number = 0;
@@ -194,6 +210,7 @@ bool parseScript(const std::string& text, Script& script, std::string& error) {
     const auto fail = [&](const std::string& what) {
         error = "line " + std::to_string(number) + ": " + what;
         script.actions.clear();
+        script.hasSeed = false;
         return false;
     };
     while (std::getline(lines, raw)) {
@@ -213,6 +230,14 @@ bool parseScript(const std::string& text, Script& script, std::string& error) {
                         std::to_string(lastTick));
         }
         const std::string rest = trim(line.substr(i));
+        if (rest.rfind("seed", 0) == 0 && rest.size() > 4 && isBlank(rest[4])) {
+            if (action.tick != 0) return fail("a seed line belongs at tick 0");
+            if (script.hasSeed) return fail("a second seed line");
+            if (!parseSeed(trim(rest.substr(4)), script.seed))
+                return fail("seed needs a whole number from 0 to 4294967295");
+            script.hasSeed = true;
+            continue;
+        }
         if (rest == "quit") {
             action.kind = ScriptAction::Kind::Quit;
         } else if (rest == "snap" || rest.rfind("snap", 0) == 0) {
@@ -268,6 +293,17 @@ uint64_t scriptTick() {
 
 uint32_t scriptButtonsHeld() {
     return runner().held;
+}
+
+bool scriptSeed(uint32_t& seed) {
+    const Runner& r = runner();
+    if (!r.active || !r.script.hasSeed) return false;
+    seed = r.script.seed;
+    return true;
+}
+
+bool tickCounterRunning() {
+    return runner().counting;
 }
 
 void startTickCounter() {

@@ -7,6 +7,8 @@
 //             until the next button line
 //   quit      when the tick counter reaches TICK, the program is asked to end: it
 //             ends at its next frame, the way the quit combination ends it
+//   seed N    (tick 0 only) the program's random seed, 0 to 4294967295; GP2X_SEED
+//             overrides it. Without either a script run's seed is 1 (run_clock.cpp)
 // "#" at the start of a line or after a blank starts a comment; blank lines are
 // skipped. The tick counter starts at 0 and grows by one at every flip, and by one
 // after every 1,000 button reads since the last tick (a program that polls the
@@ -71,7 +73,12 @@ struct ScriptAction {
 
 struct Script {
     std::vector<ScriptAction> actions;
+    bool hasSeed = false;  // a seed line was read
+    uint32_t seed = 0;
 };
+
+// Reads a seed as a seed line or GP2X_SEED writes it: decimal, 0 to 4294967295.
+bool parseSeed(const std::string& text, uint32_t& seed);
 
 // Parses script text. On failure returns false with error = "line N: what".
 bool parseScript(const std::string& text, Script& script, std::string& error);
@@ -95,9 +102,15 @@ uint64_t scriptTick();
 // whose tick is not above the counter; none before the first.
 uint32_t scriptButtonsHeld();
 
+// True with the running script's seed line's seed.
+bool scriptSeed(uint32_t& seed);
+
 // Starts the tick counter without a script (a recording counts ticks as a replay
 // of it will).
 void startTickCounter();
+
+// True once the tick counter runs (a script or a recording).
+bool tickCounterRunning();
 
 // Tick sources: every flip; every 1,000th button read since the last tick.
 void scriptOnFlip();

@@ -128,6 +128,10 @@ void seed_random(uint32_t seed) {
     randomGenerator().seed(seed);
 }
 
+void SEEDRANDOM(double seed) {
+    seed_random(toUint32(seed));
+}
+
 double RANDOMINT(double n) {
     Isaac& generator = randomGenerator();
     generator.generate();

@@ -216,6 +216,12 @@ double ATANDEG(double y, double x);
 // A random whole number from 0 to n, both included; 0 for n below 1.
 double RANDOMINT(double n);
 
+// Seeds the random generator: the same seed gives the same RANDOMINT numbers after
+// it. The seed's whole part counts, 0 to 4294967295 (below gives 0, above 4294967295).
+// The runtime seeds it once at start-up: from the clock, or, in a repeatable run of
+// the virtual console (a script or a recording), with the run's seed.
+void SEEDRANDOM(double seed);
+
 // The random generator (ISAAC, 32-bit words).
 void seed_random(uint32_t seed);
 

@@ -10,6 +10,7 @@
 
 #include "platform/seam/i2c.h"
 #include "platform/seam/paths.h"
+#include "platform/seam/run_clock.h"
 #include "runtime/core/screen_mode_flag.h"
 
 namespace korvane {
@@ -63,9 +64,17 @@ RString SYSTEMQUERY(RString& key) {
     if (upper == "ID") return readDeviceIdentifier();
     if (upper == "DEVICE") return RString("GP2X");
     if (upper == "TIME") {
-        std::time_t now = std::time(nullptr);
+        // A repeatable run has a day of its own (UTC), the same on every replay.
+        int64_t runSeconds = 0;
+        const bool repeatable = seam::repeatableTimeOfDay(runSeconds);
+        const std::time_t now =
+            repeatable ? static_cast<std::time_t>(runSeconds) : std::time(nullptr);
         std::tm local{};
-        ::localtime_r(&now, &local);
+        if (repeatable) {
+            ::gmtime_r(&now, &local);
+        } else {
+            ::localtime_r(&now, &local);
+        }
         char text[64];
         std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d", local.tm_year + 1900,
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

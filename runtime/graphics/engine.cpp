@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/seam/run_clock.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/screen_mode_flag.h"
 #include "runtime/graphics/engine_clock.h"
@@ -39,7 +40,7 @@ bool OpenGLZazorade::initVideo(int32_t width, int32_t height, int32_t fps) {
 
     setUpScreen();
 
-    nextFrameTime = engineClock();
+    nextFrameTime = pacingClock();
 
     // The GL renderer is loaded when a program first draws through it, not here. The
     // console's own renderer lists no extensions, so both optional paths stay off.
@@ -81,6 +82,7 @@ void OpenGLZazorade::setViewport(int32_t x, int32_t y, int32_t width, int32_t he
 
 void OpenGLZazorade::setFrameRate(int32_t fps) {
     framePeriod = fps > 0 ? 1000.0 / fps : 2.0;
+    seam::framePeriodHint(framePeriod);
 }
 
 void OpenGLZazorade::changeScreenSize(int32_t width, int32_t height, int32_t mode) {

@@ -4,9 +4,17 @@
 
 #include <time.h>
 
+#include "platform/seam/run_clock.h"
+
 namespace korvane {
 
 double engineClock() {
+    double ms = 0;
+    if (seam::repeatableClockMs(ms)) return ms;
+    return pacingClock();
+}
+
+double pacingClock() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;

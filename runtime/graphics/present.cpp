@@ -25,10 +25,10 @@ double OpenGLZazorade::present() {
         blitClearBack();
     }
 
-    const double t0 = engineClock();
+    const double t0 = pacingClock();
     double now = t0;
     while (true) {
-        now = engineClock();
+        now = pacingClock();
         if (now > nextFrameTime) break;
         seam::frameWaitHint(nextFrameTime - now);
     }

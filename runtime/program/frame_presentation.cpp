@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/seam/run_clock.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/engine.h"
@@ -73,6 +74,7 @@ void SLEEPMS(double ms) {
     pause.tv_sec = static_cast<time_t>(whole / 1000);
     pause.tv_nsec = static_cast<long>(whole % 1000) * 1000000L;
     ::nanosleep(&pause, nullptr);  // an interruption ends the sleep early
+    seam::repeatableSleep(whole);
 }
 
 void SETFRAMERATE(double rate) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/seam/run_clock.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/files_lifecycle.h"
 #include "runtime/files/resources.h"
@@ -65,8 +66,11 @@ int startRuntime(const char* commandLine, const char* programName) {
     createNetSession();
     // Step 9: the 3D object store (not part of this build).
 
-    // Step 10: seed the random generator from the engine clock.
-    seed_random(seedFromClock(engineClock()));
+    // Step 10: seed the random generator: with the console's seed in a repeatable run
+    // (or when one is set), else from the engine clock.
+    uint32_t seed = 0;
+    if (!seam::consoleSeed(seed)) seed = seedFromClock(engineClock());
+    seed_random(seed);
 
     // Step 11: the engine's mode byte from the screen-mode flag.
     if (state.screenMode != 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/isaac.h"
@@ -107,6 +108,25 @@ TEST(Isaac, RandomIntRange) {
         double full = RANDOMINT(1e12);  // the whole 32-bit word
         EXPECT_GE(full, 0);
         EXPECT_LE(full, 4294967295.0);
+    }
+}
+
+// SEEDRANDOM seeds with the whole part of its number, saturated to 0..4294967295.
+TEST(Isaac, SeedRandomSeedsWithTheWholeNumber) {
+    const std::pair<double, uint32_t> cases[] = {
+        {42, 42u},
+        {42.9, 42u},
+        {-3, 0u},
+        {std::nan(""), 0u},
+        {5e9, 4294967295u},
+        {0, 0u},
+        {4294967295.0, 4294967295u},
+    };
+    for (const auto& [number, seed] : cases) {
+        SEEDRANDOM(number);
+        std::vector<double> got;
+        for (int i = 0; i < 16; ++i) got.push_back(RANDOMINT(1000000));
+        EXPECT_EQ(got, draws(seed, 1000000, 16)) << "SEEDRANDOM(" << number << ")";
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sstream>
 #include <string>
 
 #include "runtime/graphics/image_bitmap.h"
@@ -77,13 +79,22 @@ TEST(NewProgram, RefusesBadOrTakenNames) {
         {"x;rm", "only letters, digits and _"},
         {"space_race", "already exists"},
         {"Space_Race", "does not tell letter case apart"},
-        {"pathfinder", "target of that name"},
-        {"bench_path", "target of that name"},
-        {"sdcard", "already uses that name"},
-        {"Wakejingle", "already uses that name"},
+        {"pathfinder", "the build already uses that name"},
+        {"bench_path", "the build already uses that name"},
+        {"sdcard", "the build already uses that name"},
+        {"Wakejingle", "the build already uses that name"},
+        // Names the build makes up itself: an example's assets, a test, CMake's own.
+        {"text_assets", "the build already uses that name"},
+        {"sound_assets", "the build already uses that name"},
+        {"pathfinder_e2e_test", "the build already uses that name"},
+        {"Pathfinder_E2E_Test", "the build already uses that name"},
+        {"all", "the build already uses that name"},
+        {"edit_cache", "the build already uses that name"},
+        {"gp2xmenu", "menu program"},
     };
     for (const Case& c : cases) {
-        const auto result = runProcess(NEW_PROGRAM, {"--into", folder, c.name});
+        const auto result =
+            runProcess(NEW_PROGRAM, {"--into", folder, "--build", KORVANE_BUILD_DIR, c.name});
         EXPECT_NE(result.exitStatus, 0) << c.name;
         EXPECT_NE(result.output.find(c.reason), std::string::npos)
             << c.name << ": " << result.output;
@@ -130,6 +141,81 @@ TEST(NewProgram, ProjectOfItsOwnGoesOnlyIntoANewOrEmptyFolder) {
     }
     EXPECT_EQ(runProcess("/bin/ls", {"-A", folder + "/used"}).output, "notes.txt\n");
     testing::removeTree(folder);
+}
+
+// Without a configured build the taken names are unknown: nothing is made.
+TEST(NewProgram, RefusesWithoutTheBuildsNames) {
+    const std::string folder = testing::makeTempFolder("new-program-unconfigured");
+    ASSERT_FALSE(folder.empty());
+    const std::string examples = std::string(KORVANE_SOURCE_DIR) + "/examples";
+    const auto before = runProcess("/bin/ls", {"-A", examples});
+    const auto result = runProcess(NEW_PROGRAM, {"--build", folder, "rocket"});
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.output.find("not configured"), std::string::npos) << result.output;
+    EXPECT_EQ(runProcess("/bin/ls", {"-A", examples}).output, before.output);
+    testing::removeTree(folder);
+}
+
+// `make new NAME=...` hands the name to the script as it is: no shell and no make
+// function runs any part of it, and a name the build made up is refused there too.
+TEST(NewProgram, MakeNewRunsNothingANameHolds) {
+    const std::string marks = testing::makeTempFolder("new-program-marks");
+    ASSERT_FALSE(marks.empty());
+    const std::string examples = std::string(KORVANE_SOURCE_DIR) + "/examples";
+    const auto before = runProcess("/bin/ls", {"-A", examples});
+    const std::string names[] = {
+        "x\"; touch " + marks + "/quote; echo \"",
+        "`touch " + marks + "/backquote`",
+        "$(touch " + marks + "/dollar)",
+        "$(shell touch " + marks + "/function)",
+        "x'; touch " + marks + "/single #",
+        "a\\\" ; touch " + marks + "/backslash ; \"",
+        "text_assets",
+        "pathfinder_e2e_test",
+    };
+    for (const std::string& name : names) {
+        // The configure step is taken as done: the build is configured already.
+        const auto result = runProcess(
+            "/usr/bin/make", {"-C", KORVANE_SOURCE_DIR, "-o", "configure", "new", "NAME=" + name,
+                              std::string("BUILD=") + KORVANE_BUILD_DIR});
+        EXPECT_NE(result.exitStatus, 0) << name << "\n" << result.output;
+        EXPECT_NE(result.output.find("new-program: cannot make"), std::string::npos)
+            << name << "\n"
+            << result.output;
+    }
+    const auto after = runProcess("/bin/ls", {"-A", examples});
+    EXPECT_EQ(after.output, before.output) << "make new made a folder in examples/";
+    // A name taken by mistake left a folder in the tree: take it away again.
+    if (after.output != before.output) {
+        std::istringstream entries(after.output);
+        for (std::string entry; std::getline(entries, entry);) {
+            if (("\n" + before.output).find("\n" + entry + "\n") == std::string::npos)
+                testing::removeTree(examples + "/" + entry);
+        }
+    }
+    const auto listing = runProcess("/bin/ls", {"-A", marks});
+    EXPECT_EQ(listing.output, "") << "a command in a name ran";
+    // A project's folder reaches the script the same way: it is made as named, and
+    // nothing in its name runs.
+    const std::string dirs[] = {
+        "p`touch " + marks + "/dir-backquote`",
+        "p$(touch " + marks + "/dir-dollar)",
+        "p$(shell touch " + marks + "/dir-function)",
+        "p\"; touch " + marks + "/dir-quote; echo \"",
+    };
+    for (const std::string& dir : dirs) {
+        const std::string project = marks + "/" + dir;
+        const auto result = runProcess(
+            "/usr/bin/make", {"-C", KORVANE_SOURCE_DIR, "-o", "configure", "new", "NAME=rocket",
+                              "DIR=" + project, std::string("BUILD=") + KORVANE_BUILD_DIR});
+        EXPECT_EQ(result.exitStatus, 0) << dir << "\n" << result.output;
+        EXPECT_EQ(runProcess("/bin/ls", {"-A", project}).output,
+                  "CMakeLists.txt\nREADME.md\nrocket.cpp\n")
+            << dir;
+    }
+    for (const char* mark : {"dir-backquote", "dir-dollar", "dir-function", "dir-quote"})
+        EXPECT_NE(::access((marks + "/" + mark).c_str(), F_OK), 0) << mark << " ran";
+    testing::removeTree(marks);
 }
 
 }  // namespace

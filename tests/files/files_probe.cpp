@@ -14,6 +14,8 @@
 #include "runtime/files/resources.h"
 #include "runtime/files/settings.h"
 #include "runtime/files/shell.h"
+#include "runtime/input/input_commands.h"
+#include "runtime/program/frame_presentation.h"
 #include "runtime/program/spine.h"
 #include "tests/support/command_words.h"
 
@@ -32,6 +34,16 @@ void writeThenOpenForReading(double channel, const char* name, const char* text)
     CHANWRITETEXT(channel, text);
     CLOSECHANNEL(channel);
     OPENCHANNEL(channel, name, 1);
+}
+
+// Extracts the entry named by the third word from the container named by the second,
+// and prints "extracted to PATH".
+void extractAndSayWhere() {
+    USERESOURCES(testing::commandWord(COMMANDLINE().c_text(), 2).c_str(), "");
+    RString path;
+    resolve_resource(testing::commandWord(COMMANDLINE().c_text(), 3).c_str(), path);
+    std::printf("extracted to %s\n", path.c_text());
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -120,14 +132,17 @@ void applicationMain() {
     } else if (action == "extractthen") {
         // Extracts the entry, says where to, then ends as its last word asks: by
         // a signal's number, by exit() without shut-down, or (no word) as usual.
-        USERESOURCES(testing::commandWord(COMMANDLINE().c_text(), 2).c_str(), "");
-        RString path;
-        resolve_resource(testing::commandWord(COMMANDLINE().c_text(), 3).c_str(), path);
-        std::printf("extracted to %s\n", path.c_text());
-        std::fflush(stdout);
+        extractAndSayWhere();
         const std::string end = testing::commandWord(COMMANDLINE().c_text(), 4);
         if (end == "exit") std::exit(3);
         if (!end.empty()) std::raise(std::atoi(end.c_str()));
+    } else if (action == "extractplay") {
+        // Extracts the entry, says where to, then plays 90 frames reading the A button.
+        extractAndSayWhere();
+        for (int frame = 0; frame < 90; ++frame) {
+            KEYSTATE(30);
+            PRESENTFRAME();
+        }
     } else if (action == "shell") {
         RString command = "echo from the shell";
         RUNSHELL(command, 1, v);

@@ -1,7 +1,10 @@
 // Fatal channel failures end the real process through the end path; what the
 // end path leaves on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -25,11 +28,30 @@ class FilesProcess : public filestest::FolderTest {
     }
     // device: the virtual console's folder, the test's own unless given.
     testing::ProcessResult run(const std::string& action, const std::string& device = "") {
+        return testing::runProcess(program_, {action}, options(device));
+    }
+    testing::ProcessOptions options(const std::string& device = "") const {
         testing::ProcessOptions options;
         options.setEnv = testing::headlessEnv(device.empty() ? folder_ : device);
         options.setEnv["_"] = program_;
         options.workingDirectory = folder_;
-        return testing::runProcess(program_, {action}, options);
+        return options;
+    }
+
+    // data.sbx with one entry, font.bmp, for extractplay.
+    void writeInkContainer() {
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(
+            sbx::buildContainer({{"font.bmp", filestest::bytesOf("ink")}}, false, 0, bytes));
+        filestest::writeFile(path("data.sbx"), bytes);
+    }
+
+    // A script that changes the A button every other tick: a recording line each.
+    static std::string changingButtons() {
+        std::string script = "0 -\n";
+        for (int tick = 2; tick < 80; tick += 2)
+            script += std::to_string(tick) + (tick % 4 != 0 ? " A\n" : " -\n");
+        return script;
     }
 
     std::string program_;
@@ -180,6 +202,97 @@ TEST_F(FilesProcess, AFileSizeLimitFailsTheWriteAndEndsNothing) {
 TEST_F(FilesProcess, ShellRunsBesideTheRuntime) {
     testing::ProcessResult r = run("shell");
     EXPECT_NE(r.output.find("from the shell\nstatus 0\n"), std::string::npos) << r.output;
+}
+
+// The extraction folder a run named in its output ("extracted to FOLDER/ENTRY").
+std::string extractionFolderOf(const testing::ProcessResult& r) {
+    const size_t at = r.output.find("extracted to /tmp/korvane-");
+    if (at == std::string::npos) return std::string();
+    const std::string extracted = r.output.substr(at + 13, r.output.find('\n', at) - at - 13);
+    return extracted.substr(0, extracted.rfind('/'));
+}
+
+// A recording that cannot be written is said, and the run ends with status 2 through
+// the end path (its extraction folder goes), whether the file takes nothing (/dev/full),
+// fills up as the game goes (a size limit, as a full disk), or takes no quit line.
+TEST_F(FilesProcess, ARecordingThatCannotBeWrittenEndsTheRunWithAFailure) {
+    writeInkContainer();
+    struct Case {
+        const char* name;
+        std::string recording;
+        std::string script;
+        rlim_t sizeLimit;      // RLIM_INFINITY: none
+        bool reachesProgram;   // the program started before the failure
+        bool programFinished;  // the program's own work was done (only the quit line failed)
+    };
+    const Case cases[] = {
+        {"/dev/full", "/dev/full", "0 -\n", RLIM_INFINITY, false, false},
+        {"full as the game goes", path("full.rec"), changingButtons(), 64, true, false},
+        {"full at the quit line", path("quit.rec"), "0 -\n", 16, true, true},
+    };
+    for (const Case& c : cases) {
+        filestest::writeFile(path("script.txt"), c.script);
+        testing::ProcessOptions o = options();
+        o.setEnv["GP2X_RECORD"] = c.recording;
+        o.setEnv["GP2X_INPUT"] = path("script.txt");
+        rlimit old;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limited = old;
+        limited.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const testing::ProcessResult r =
+            testing::runProcess(program_, {"extractplay " + path("data.sbx") + " font.bmp"}, o);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(r.signal, 0) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.exitStatus, 2) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find("GP2X_RECORD: cannot write " + c.recording), std::string::npos)
+            << c.name << "\n"
+            << r.output;
+        EXPECT_EQ(r.output.find("Init OK") != std::string::npos, c.reachesProgram) << c.name;
+        EXPECT_EQ(r.output.find("not stopped") != std::string::npos, c.programFinished)
+            << c.name << "\n"
+            << r.output;
+        if (c.reachesProgram) {
+            const std::string folder = extractionFolderOf(r);
+            ASSERT_FALSE(folder.empty()) << c.name << "\n" << r.output;
+            EXPECT_FALSE(std::filesystem::exists(folder)) << c.name << ": " << folder;
+            EXPECT_LE(std::filesystem::file_size(c.recording), c.sizeLimit) << c.name;
+        }
+    }
+}
+
+// A recording into a pipe whose reader leaves: the recording ends with a word, the
+// program goes on to its own end (no SIGPIPE) and its extraction folder goes with it.
+TEST_F(FilesProcess, ARecordingsReaderLeavingEndsTheRecordingNotTheProgram) {
+    writeInkContainer();
+    filestest::writeFile(path("script.txt"), changingButtons());
+    const std::string fifo = path("live.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader takes the first lines and leaves.
+    std::string firstLines;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        char buffer[16];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) firstLines.assign(buffer, static_cast<size_t>(n));
+        ::close(fd);
+    });
+    testing::ProcessOptions o = options();
+    o.setEnv["GP2X_RECORD"] = fifo;
+    o.setEnv["GP2X_INPUT"] = path("script.txt");
+    const testing::ProcessResult r =
+        testing::runProcess(program_, {"extractplay " + path("data.sbx") + " font.bmp"}, o);
+    reader.join();
+    EXPECT_EQ(firstLines.rfind("0 -\n", 0), 0u) << firstLines;
+    EXPECT_EQ(r.signal, 0) << r.output;
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_NE(r.output.find("GP2X_RECORD: the reader of " + fifo + " left"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("not stopped"), std::string::npos) << r.output;
+    const std::string folder = extractionFolderOf(r);
+    ASSERT_FALSE(folder.empty()) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 }  // namespace

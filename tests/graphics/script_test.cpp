@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/seam/run_clock.h"
 #include "platform/vconsole/display.h"
 #include "runtime/graphics/image_bitmap.h"
 #include "runtime/graphics/video.h"
@@ -52,16 +53,50 @@ TEST(ScriptParse, ReadsTicksButtonsSnapsAndComments) {
                     ScriptButton::Right, ScriptButton::UpRight}));
 }
 
+TEST(ScriptParse, ASeedLineAtTickZeroGivesTheRunsSeed) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"0 seed 0\n", 0u},
+        {"0 -\n0 seed 4294967295  # the largest\n5 A\n", 4294967295u},
+        {"0 seed 0012\n", 12u},
+    };
+    for (const auto& [text, seed] : cases) {
+        Script script;
+        std::string error;
+        ASSERT_TRUE(parseScript(text, script, error)) << text << error;
+        EXPECT_TRUE(script.hasSeed) << text;
+        EXPECT_EQ(script.seed, seed) << text;
+        for (const ScriptAction& a : script.actions)
+            EXPECT_NE(a.kind, ScriptAction::Kind::Snap) << "the seed line is no action";
+    }
+    Script none;
+    std::string error;
+    ASSERT_TRUE(parseScript("0 -\n3 A\n", none, error)) << error;
+    EXPECT_FALSE(none.hasSeed);
+}
+
 TEST(ScriptParse, MalformedLinesAreReportedWithTheirNumber) {
     const std::pair<const char*, const char*> cases[] = {
-        {"UP\n", "line 1: "},         {"0 -\n# fine\n5\n", "line 3: "},
-        {"5 JUMP\n", "line 1: "},     {"5 up\n", "line 1: "},
-        {"1 A\n2 UP+\n", "line 2: "}, {"2 +A\n", "line 1: "},
-        {"2 A B\n", "line 1: "},      {"4 snap\n", "line 1: "},
-        {"4 snapshot\n", "line 1: "}, {"10 A\n\n5 B\n", "line 3: "},
-        {"-1 A\n", "line 1: "},       {"99999999999999999999999 A\n", "line 1: "},
-        {"7x A\n", "line 1: "},       {"3 quit now\n", "line 1: "},
+        {"UP\n", "line 1: "},
+        {"0 -\n# fine\n5\n", "line 3: "},
+        {"5 JUMP\n", "line 1: "},
+        {"5 up\n", "line 1: "},
+        {"1 A\n2 UP+\n", "line 2: "},
+        {"2 +A\n", "line 1: "},
+        {"2 A B\n", "line 1: "},
+        {"4 snap\n", "line 1: "},
+        {"4 snapshot\n", "line 1: "},
+        {"10 A\n\n5 B\n", "line 3: "},
+        {"-1 A\n", "line 1: "},
+        {"99999999999999999999999 A\n", "line 1: "},
+        {"7x A\n", "line 1: "},
+        {"3 quit now\n", "line 1: "},
         {"3 QUIT\n", "line 1: "},
+        {"0 seed\n", "line 1: "},
+        {"0 seed 12 3\n", "line 1: "},
+        {"0 seed 0x10\n", "line 1: "},
+        {"0 seed 4294967296\n", "line 1: "},
+        {"0 -\n2 seed 5\n", "line 2: "},
+        {"0 seed 1\n0 seed 1\n", "line 2: "},
     };
     for (const auto& [text, prefix] : cases) {
         Script script;
@@ -190,6 +225,43 @@ TEST(ScriptRun, SnapWritesTheShownFrameWhenItsTickComes) {
     EXPECT_EQ((std::vector<int>{red[0], red[1], red[2]}), (std::vector<int>{255, 0, 0}));
     ::unlink(path.c_str());
     ::rmdir(folderTemplate);
+}
+
+// The clock of a scripted run: a frame period a tick (the period the program asked for
+// when it counted), the time of every sleep, and 1/64 ms a reading; the time of day
+// starts on 2000-01-01 and follows it.
+TEST(RunClock, FollowsTicksSleepsAndReadings) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript("0 -\n", script, error)) << error;
+    loadScript(script);
+    constexpr double kReading = 1.0 / 64;
+    double before = 0, after = 0;
+    seam::framePeriodHint(20);
+    ASSERT_TRUE(seam::repeatableClockMs(before));
+    for (int i = 0; i < 3; ++i) scriptOnFlip();
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_DOUBLE_EQ(after - before, 3 * 20 + kReading);
+
+    before = after;
+    seam::repeatableSleep(250);
+    seam::repeatableSleep(-5);  // no time
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_DOUBLE_EQ(after - before, 250 + kReading);
+
+    before = after;
+    scriptOnFlip();             // counted at 20 ms
+    seam::framePeriodHint(10);  // from here on 10 ms a tick
+    for (int i = 0; i < 2; ++i) scriptOnFlip();
+    for (int read = 0; read < 1000; ++read) scriptOnButtonRead();  // a tick too
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_DOUBLE_EQ(after - before, 20 + 3 * 10 + kReading);
+
+    int64_t seconds = 0;
+    ASSERT_TRUE(seam::repeatableTimeOfDay(seconds));
+    ASSERT_TRUE(seam::repeatableClockMs(after));
+    EXPECT_EQ(seconds, 946684800 + static_cast<int64_t>((after - kReading) / 1000));
+    seam::framePeriodHint(1000.0 / 60);
 }
 
 }  // namespace

@@ -10,12 +10,20 @@
 //   trail     60 frames of 700 key reads each (so the 1,000-read ticks fall inside
 //             frames): every read goes into a running digest, drawn as a trail of
 //             squares, and printed as "digest N" at the end; Start ends it early
+//   catch     a small game of chance and time: stars fall from RANDOMINT places at a
+//             speed of FRAMETIME, a catcher moves with the stick, TIMERTOTAL and the
+//             time of day are drawn, and every frame sleeps 5 ms; 60 frames, then
+//             "drawn N", a digest of everything drawn (Start ends it early)
+//   catch-seeded  the same after SEEDRANDOM(5)
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "runtime/core/rstring.h"
 #include "runtime/files/datafiles.h"
 #include "runtime/files/settings.h"
+#include "runtime/files/shell.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
 #include "runtime/input/input_commands.h"
@@ -75,6 +83,47 @@ void drawTrail() {
     std::printf("digest %u\n", static_cast<unsigned>(digest));
 }
 
+void catchStars() {
+    uint32_t digest = 2166136261u;
+    const auto mix = [&digest](double v) {
+        digest = (digest ^ static_cast<uint32_t>(static_cast<int64_t>(std::floor(v)))) * 16777619u;
+    };
+    double stars[5][2];
+    for (auto& star : stars) {
+        star[0] = RANDOMINT(300);
+        star[1] = RANDOMINT(100);
+    }
+    double catcher = 150;
+    for (int frame = 0; frame < 60; ++frame) {
+        const double ms = FRAMETIME();
+        catcher += 0.2 * ms * (KEYSTATE(205) - KEYSTATE(203));
+        FILLRECT(0, 0, 319, 239, 0x200818);
+        for (auto& star : stars) {
+            star[1] += 0.15 * ms;
+            if (star[1] > 230) {
+                star[0] = RANDOMINT(300);
+                star[1] = 0;
+            }
+            FILLRECT(star[0], star[1], star[0] + 5, star[1] + 5, 0x40FFFF);
+            mix(star[0]);
+            mix(star[1]);
+        }
+        FILLRECT(catcher, 226, catcher + 30, 231, 0xFFFFFF);
+        mix(catcher);
+        const double timer = TIMERTOTAL();
+        DRAWTEXT(RString(std::floor(timer)), 4, 4);
+        mix(timer);
+        RString key("time");
+        const RString day = SYSTEMQUERY(key);
+        DRAWTEXT(day, 4, 14);
+        for (int i = 0; i < day.length(); ++i) mix(static_cast<unsigned char>(day.c_text()[i]));
+        if (KEYSTATE(28) != 0) break;
+        SLEEPMS(5);
+        PRESENTFRAME();
+    }
+    std::printf("drawn %u\n", static_cast<unsigned>(digest));
+}
+
 }  // namespace
 
 void applicationMain() {
@@ -89,6 +138,11 @@ void applicationMain() {
         drawFrames();
     } else if (action == "trail") {
         drawTrail();
+    } else if (action == "catch") {
+        catchStars();
+    } else if (action == "catch-seeded") {
+        SEEDRANDOM(5);
+        catchStars();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,27 @@ class InputProcess : public korvane::testing::ProcessFixture {
         std::vector<std::string> arguments{action};
         if (!argument.empty()) arguments.push_back(argument);
         return runProcess(INPUT_PROBE, arguments, options);
+    }
+
+    // A run of the probe: under a script when one is given, with more variables.
+    ProcessResult runWith(const std::string& action, const std::string& script,
+                          const std::map<std::string, std::string>& env) {
+        ProcessOptions options = headlessOptions();
+        options.unsetEnv = {"GP2X_INPUT", "GP2X_RECORD", "GP2X_SEED"};
+        if (!script.empty()) {
+            const std::string scriptPath = folder_ + "/script-" + std::to_string(runs_++) + ".txt";
+            std::ofstream(scriptPath) << script;
+            options.setEnv["GP2X_INPUT"] = scriptPath;
+        }
+        for (const auto& [name, value] : env) options.setEnv[name] = value;
+        return runProcess(INPUT_PROBE, {action}, options);
+    }
+
+    // The digest the catch game prints of everything it drew; empty when it printed none.
+    static std::string drawnDigest(const ProcessResult& r) {
+        const size_t at = r.output.find("drawn ");
+        return at == std::string::npos ? std::string()
+                                       : r.output.substr(at, r.output.find('\n', at) - at);
     }
 
     static std::string readFile(const std::string& path) {
@@ -164,6 +186,131 @@ TEST_F(InputProcess, RecordedRunReplaysToTheSameReadsAndLastFrame) {
     const std::string liveFrame = readFile(folder_ + "/live.png");
     ASSERT_FALSE(liveFrame.empty());
     EXPECT_EQ(readFile(folder_ + "/replay.png"), liveFrame) << "the last frames differ";
+}
+
+// A game of chance and time under one script: three runs give the same frames and draw
+// the same things, though the game draws RANDOMINT numbers, moves by FRAMETIME, sleeps
+// and shows TIMERTOTAL and the time of day.
+TEST_F(InputProcess, OneScriptRunThreeTimesGivesTheSameFrames) {
+    std::vector<std::string> digests;
+    for (const std::string run : {"a", "b", "c"}) {
+        const std::string script = "0 -\n4 RIGHT\n5 snap " + folder_ + "/" + run +
+                                   "-5.png\n20 LEFT\n40 snap " + folder_ + "/" + run +
+                                   "-40.png\n50 -\n";
+        const ProcessResult r = runWith("catch", script, {});
+        ASSERT_EQ(r.exitStatus, 0) << r.output;
+        digests.push_back(drawnDigest(r));
+        ASSERT_FALSE(digests.back().empty()) << r.output;
+    }
+    EXPECT_EQ(digests[1], digests[0]);
+    EXPECT_EQ(digests[2], digests[0]);
+    for (const char* tick : {"5", "40"}) {
+        const std::string first = readFile(folder_ + "/a-" + tick + ".png");
+        ASSERT_FALSE(first.empty()) << "snapshot at tick " << tick;
+        EXPECT_EQ(readFile(folder_ + "/b-" + tick + ".png"), first) << "tick " << tick;
+        EXPECT_EQ(readFile(folder_ + "/c-" + tick + ".png"), first) << "tick " << tick;
+    }
+    EXPECT_NE(readFile(folder_ + "/a-5.png"), readFile(folder_ + "/a-40.png")) << "nothing moved";
+}
+
+// Where a scripted run's seed comes from: GP2X_SEED, else the script's seed line, else
+// 1; and a program that seeds itself with SEEDRANDOM draws the same whatever the run's.
+TEST_F(InputProcess, ScriptedRunSeedComesFromTheSettingOrTheScript) {
+    struct Case {
+        const char* name;
+        const char* action;
+        const char* seedLine;  // "" for none
+        const char* setting;   // GP2X_SEED, "" for unset
+    };
+    const Case cases[] = {
+        {"setting 7", "catch", "", "7"},
+        {"seed line 7", "catch", "0 seed 7\n", ""},
+        {"seed line 8", "catch", "0 seed 8\n", ""},
+        {"setting 7 over seed line 8", "catch", "0 seed 8\n", "7"},
+        {"no seed", "catch", "", ""},
+        {"seed line 1", "catch", "0 seed 1\n", ""},
+        {"SEEDRANDOM, seed 7", "catch-seeded", "", "7"},
+        {"SEEDRANDOM, seed 8", "catch-seeded", "", "8"},
+    };
+    std::map<std::string, std::string> digest;
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> env;
+        if (*c.setting != '\0') env["GP2X_SEED"] = c.setting;
+        const ProcessResult r = runWith(c.action, std::string("0 -\n") + c.seedLine, env);
+        ASSERT_EQ(r.exitStatus, 0) << c.name << "\n" << r.output;
+        digest[c.name] = drawnDigest(r);
+        ASSERT_FALSE(digest[c.name].empty()) << c.name << "\n" << r.output;
+    }
+    EXPECT_EQ(digest["seed line 7"], digest["setting 7"]);
+    EXPECT_NE(digest["seed line 8"], digest["setting 7"]);
+    EXPECT_EQ(digest["setting 7 over seed line 8"], digest["setting 7"]);
+    EXPECT_EQ(digest["no seed"], digest["seed line 1"]);
+    EXPECT_EQ(digest["SEEDRANDOM, seed 7"], digest["SEEDRANDOM, seed 8"]);
+    EXPECT_NE(digest["SEEDRANDOM, seed 7"], digest["setting 7"]);
+}
+
+TEST_F(InputProcess, MalformedSeedsStopTheRun) {
+    const struct {
+        const char* script;
+        const char* setting;
+        const char* says;
+    } cases[] = {
+        {"0 seed 4294967296\n", "", "line 1: seed needs a whole number"},
+        {"0 seed -1\n", "", "line 1: seed needs a whole number"},
+        {"0 -\n3 seed 5\n", "", "line 2: a seed line belongs at tick 0"},
+        {"0 seed 1\n0 seed 2\n", "", "line 2: a second seed line"},
+        {"0 -\n", "12x", "GP2X_SEED: \"12x\""},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> env;
+        if (*c.setting != '\0') env["GP2X_SEED"] = c.setting;
+        const ProcessResult r = runWith("catch", c.script, env);
+        EXPECT_EQ(r.exitStatus, 2) << c.script << c.setting << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+// A recording of live buttons takes its seed from the time of day and writes it down:
+// its replay draws what the recorded run drew, to the same last frame.
+TEST_F(InputProcess, RecordingOfAGameOfChanceReplaysToTheSameLastFrame) {
+    const std::string recordingPath = folder_ + "/live.rec";
+    const ProcessResult live = runWith("catch", "", {{"GP2X_RECORD", recordingPath}});
+    ASSERT_EQ(live.exitStatus, 0) << live.output;
+    ASSERT_FALSE(drawnDigest(live).empty()) << live.output;
+    const std::string recording = readFile(recordingPath);
+    const size_t seedAt = recording.find("\n0 seed ");
+    ASSERT_NE(seedAt, std::string::npos) << recording;
+    const unsigned long seed = std::stoul(recording.substr(seedAt + 8));
+
+    const ProcessResult replay = runWith("catch", recording, {});
+    ASSERT_EQ(replay.exitStatus, 0) << replay.output;
+    EXPECT_EQ(drawnDigest(replay), drawnDigest(live));
+    // The seed is what made them alike: another one draws otherwise.
+    const ProcessResult otherSeed =
+        runWith("catch", recording, {{"GP2X_SEED", std::to_string((seed + 1) & 0xFFFFFFFFul)}});
+    ASSERT_EQ(otherSeed.exitStatus, 0) << otherSeed.output;
+    EXPECT_NE(drawnDigest(otherSeed), drawnDigest(live));
+
+    // A recording made under a script, with a snapshot of the last frame, and its replay.
+    const std::string scripted = folder_ + "/scripted.rec";
+    const ProcessResult recorded =
+        runWith("catch", "0 -\n6 RIGHT\n30 LEFT\n59 snap " + folder_ + "/recorded.png\n",
+                {{"GP2X_RECORD", scripted}});
+    ASSERT_EQ(recorded.exitStatus, 0) << recorded.output;
+    const std::string scriptedRecording = readFile(scripted);
+    ASSERT_NE(scriptedRecording.find("\n0 seed 1\n"), std::string::npos) << scriptedRecording;
+    const size_t quitLine = scriptedRecording.rfind('\n', scriptedRecording.size() - 2) + 1;
+    ASSERT_NE(scriptedRecording.find(" quit\n", quitLine), std::string::npos) << scriptedRecording;
+    const ProcessResult replayed =
+        runWith("catch",
+                scriptedRecording.substr(0, quitLine) + "59 snap " + folder_ + "/replayed.png\n" +
+                    scriptedRecording.substr(quitLine),
+                {});
+    ASSERT_EQ(replayed.exitStatus, 0) << replayed.output;
+    EXPECT_EQ(drawnDigest(replayed), drawnDigest(recorded));
+    const std::string lastFrame = readFile(folder_ + "/recorded.png");
+    ASSERT_FALSE(lastFrame.empty());
+    EXPECT_EQ(readFile(folder_ + "/replayed.png"), lastFrame) << "the last frames differ";
 }
 
 }  // namespace

@@ -1,7 +1,15 @@
 // The key names of korvane.h: each is down exactly when its button is held, and only then.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "korvane.h"
+#include "platform/vconsole/keyboard.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/pad_state.h"
 
@@ -47,6 +55,81 @@ TEST(KeyNames, EachNameAnswersToItsButtonAlone) {
                 << key.name << " with bit " << bit;
         }
     }
+}
+
+// A Key line's comment in korvane.h: "(window: KEY [and KEY]; code N answers too)".
+struct KeyComment {
+    double code = 0;
+    std::vector<std::string> windowKeys;
+    int alsoCode = 0;  // 0: no second code named
+};
+
+std::map<std::string, KeyComment> keyCommentsOfHeader() {
+    std::ifstream in(KORVANE_HEADER);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string header = text.str();
+    const std::regex line(
+        R"(static constexpr double (\w+) = (\d+);\s*//[^(\n]*\(window: ([^;)\n]*)(?:; code (\d+) answers too)?\))");
+    std::map<std::string, KeyComment> comments;
+    for (std::sregex_iterator m(header.begin(), header.end(), line), end; m != end; ++m) {
+        KeyComment c;
+        c.code = std::stod((*m)[2]);
+        std::string keys = (*m)[3];
+        for (size_t at; (at = keys.find(" and ")) != std::string::npos; keys.erase(0, at + 5))
+            c.windowKeys.push_back(keys.substr(0, at));
+        c.windowKeys.push_back(keys);
+        if ((*m)[4].matched) c.alsoCode = std::stoi((*m)[4]);
+        comments[(*m)[1]] = c;
+    }
+    return comments;
+}
+
+// The button word of the virtual console's window with the named keys held.
+uint32_t wordOfWindowKeys(const std::vector<std::string>& names) {
+    std::vector<uint8_t> keys(SDLK_LAST, 0);
+    for (const std::string& name : names) {
+        const SDLKey key = vconsole::windowKeyNamed(name);
+        EXPECT_NE(key, SDLK_UNKNOWN) << "no window key is called \"" << name << "\"";
+        if (key != SDLK_UNKNOWN) keys[key] = 1;
+    }
+    return vconsole::keyboardButtonWord(keys.data(), static_cast<int>(keys.size()));
+}
+
+TEST(KeyNames, HeaderCommentsNameTheWindowKeysThatPressThem) {
+    const std::map<std::string, KeyComment> comments = keyCommentsOfHeader();
+    for (const NamedKey& key : kNamedKeys) {
+        const auto found = comments.find(key.name);
+        ASSERT_TRUE(found != comments.end()) << key.name << " has no \"(window: ...)\" comment";
+        const KeyComment& c = found->second;
+        EXPECT_EQ(c.code, key.code) << key.name;
+        const int code = keyCodeOf(key.code);
+        EXPECT_TRUE(keyDown(code, padStateFromWord(wordOfWindowKeys(c.windowKeys)))) << key.name;
+        // Of several keys held together, none does it alone.
+        if (c.windowKeys.size() > 1) {
+            for (const std::string& one : c.windowKeys)
+                EXPECT_FALSE(keyDown(code, padStateFromWord(wordOfWindowKeys({one}))))
+                    << key.name << " by " << one << " alone";
+        }
+        if (c.alsoCode != 0) {
+            EXPECT_TRUE(keyDown(c.alsoCode, padStateFromWord(key.buttons)))
+                << key.name << ": code " << c.alsoCode;
+            EXPECT_FALSE(keyDown(c.alsoCode, padStateFromWord(0))) << key.name;
+        }
+    }
+}
+
+// The window's lettered keys press the console's buttons of the same letter (and Q, W the
+// shoulders), each alone; a key the mapping does not bind has no name.
+TEST(KeyNames, WindowLettersPressTheButtonsOfTheSameLetter) {
+    const struct {
+        const char* key;
+        uint32_t word;
+    } cases[] = {{"A key", kButtonA}, {"B key", kButtonB}, {"X key", kButtonX},
+                 {"Y key", kButtonY}, {"Q key", kButtonL}, {"W key", kButtonR}};
+    for (const auto& c : cases) EXPECT_EQ(wordOfWindowKeys({c.key}), c.word) << c.key;
+    EXPECT_EQ(wordOfWindowKeys({"Up arrow", "Left arrow"}), kStickUpLeft);
+    EXPECT_EQ(vconsole::windowKeyNamed("D key"), SDLK_UNKNOWN);
 }
 
 TEST(KeyNames, ColourHelperPacksRedGreenBlue) {
