@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "outputs: jinglefit %ju bytes, sox %ju bytes, both boot-ready; the same sound "
-        "(difference %.1f dB under sox's level, at most %.0f dB)\n",
+        "(their difference %.1f dB against sox's level, at most %.0f dB)\n",
         static_cast<std::uintmax_t>(std::filesystem::file_size(ours)),
-        static_cast<std::uintmax_t>(std::filesystem::file_size(theirs)), -db, kSameSoundDb);
+        static_cast<std::uintmax_t>(std::filesystem::file_size(theirs)), db, kSameSoundDb);
 
     std::vector<double> oursWall, oursCpu, oursFaults, theirWall, theirCpu, theirFaults;
     std::vector<double> oursStart, theirStart;
