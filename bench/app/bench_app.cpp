@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/wakejingle.h"
+#include "bench/support/count_markers.h"
 #include "bench/support/interleaved_runs.h"
 #include "runtime/core/rstring.h"
 #include "runtime/core/runtime_state.h"
@@ -288,7 +289,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--passes") == 0) {
         startWakejingle();
         const long passes = std::strtol(argv[2], nullptr, 10);
-        for (long i = 0; i < passes; ++i) wakejingle::mainLoopPass();
+        korvane::bench::counted([passes] {
+            for (long i = 0; i < passes; ++i) wakejingle::mainLoopPass();
+        });
         std::fflush(nullptr);
         removeMadeFolders();
         std::_Exit(0);
@@ -301,7 +304,10 @@ int main(int argc, char** argv) {
         const std::vector<std::string> names = enterScanFolder(previous);
         checkHeaderLoopsAgree(names);
         Facts facts(names.size());
-        for (long i = std::strtol(argv[3], nullptr, 10); i > 0; --i) loop(names, facts);
+        const long times = std::strtol(argv[3], nullptr, 10);
+        korvane::bench::counted([&] {
+            for (long i = times; i > 0; --i) loop(names, facts);
+        });
         benchmark::ClobberMemory();
         removeMadeFolders();
         std::_Exit(0);

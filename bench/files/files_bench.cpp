@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/count_markers.h"
 #include "bench/support/interleaved_runs.h"
 #include "runtime/core/rarray.h"
 #include "runtime/core/runtime_state.h"
@@ -447,11 +448,15 @@ int main(int argc, char** argv) {
             ContainerExtraction extract;
             extract.check();
             RString path;
-            for (long i = 0; i < times; ++i) extract.extractOnce(path);
+            bench::counted([&] {
+                for (long i = 0; i < times; ++i) extract.extractOnce(path);
+            });
         } else {
             const std::string out = extraction().folder + "/plain.out";
             checkPlainCExtract(extraction(), out);
-            for (long i = 0; i < times; ++i) plainCExtractOnce(extraction(), out);
+            bench::counted([&] {
+                for (long i = 0; i < times; ++i) plainCExtractOnce(extraction(), out);
+            });
         }
         return 0;
     }

@@ -27,6 +27,7 @@
 
 #include "bench/input/headless_runtime.h"
 #include "bench/sprites/plain_rotozoom.h"
+#include "bench/support/count_markers.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/image.h"
@@ -304,6 +305,27 @@ int main(int argc, char** argv) {
     // stretch and the turn, for instruction counts under callgrind
     // (--toggle-collect='*oursKeyed*', '*sdlKeyed*', '*oursSized*', '*sdlSized*',
     // '*oursTurned*' or '*plainTurned*').
+    // bench_sprites --calls N SIDE: N calls of one side (oursKeyed, sdlKeyed, oursSized,
+    // sdlSized, oursTurned or plainTurned) between the count markers, for counts on the
+    // console's processor.
+    if (argc == 4 && std::strcmp(argv[1], "--calls") == 0) {
+        const struct {
+            const char* name;
+            void (*call)(int);
+        } sides[] = {{"oursKeyed", korvane::oursKeyed},   {"sdlKeyed", korvane::sdlKeyed},
+                     {"oursSized", korvane::oursSized},   {"sdlSized", korvane::sdlSized},
+                     {"oursTurned", korvane::oursTurned}, {"plainTurned", korvane::plainTurned}};
+        const int calls = std::atoi(argv[2]);
+        for (const auto& side : sides)
+            if (std::strcmp(argv[3], side.name) == 0) {
+                korvane::bench::counted([&] {
+                    for (int i = 0; i < calls; ++i) side.call(i);
+                });
+                korvane::bench::leave(0);
+            }
+        std::fprintf(stderr, "bench_sprites: no side %s\n", argv[3]);
+        korvane::bench::leave(2);
+    }
     if (argc == 3 && std::strcmp(argv[1], "--calls") == 0) {
         const int calls = std::atoi(argv[2]);
         for (int i = 0; i < calls; ++i) {
