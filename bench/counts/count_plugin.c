@@ -1,14 +1,17 @@
 /* A qemu-arm plugin that counts the instructions a program executes inside the regions
  * it marks, and estimates the ARM920T's cycles for them.
  *
- *   qemu-arm -plugin libkorvanecount.so,begin=SYM,end=SYM[,out=FILE][,profile=N] PROGRAM
- *   qemu-arm -plugin libkorvanecount.so,split=SYM[,out=FILE][,profile=N] PROGRAM
+ *   qemu-arm -plugin libkorvanecount.so,begin=SYM,end=SYM[,start=on][,skip=PREFIX]
+ *            [,out=FILE][,profile=N] PROGRAM
  *
- * begin/end: entering the function SYM opens (closes) a region on the thread that
- * enters it. split: every entry into SYM closes the thread's open region and opens the
- * next; the first region of the first thread starts with the program, so it holds the
- * start-up. Marker functions must be leaf functions of the program itself (not of a
- * shared library: qemu knows only the program's symbols), entered only at their start.
+ * Entering the function named begin opens a region on the thread that enters it;
+ * entering the one named end closes it. With start=on the program's first instruction
+ * opens a region too (the start-up, up to the first end). Marker functions must be leaf
+ * functions of the program itself (not of a shared library: qemu knows only the
+ * program's symbols), entered only at their start. Blocks of functions whose (mangled)
+ * names start with the skip prefix are not counted: the virtual console's emulation of
+ * the display and the blitter, which the console does in hardware (what such code calls
+ * in a shared library still counts).
  *
  * Out: one line "region THREAD INSNS CYCLES" per closed region, in the order they
  * closed, then "total INSNS CYCLES" over all regions; with profile=N, the N blocks (by
@@ -44,6 +47,7 @@ struct block {
     uint32_t cycles;     /* the estimate for one pass, taken branches aside */
     const char* symbol;  /* its function in the program, or NULL */
     uint64_t hits;       /* passes inside regions (profile) */
+    int skipped;         /* not counted (skip=) */
     struct block* next;  /* every block translated, for the profile */
 };
 
@@ -56,10 +60,11 @@ struct thread {
 static struct thread threads[MAX_THREADS];
 static const char* begin_symbol;
 static const char* end_symbol;
-static const char* split_symbol;
+static const char* skip_prefix;
+static int from_start;
 static const char* out_path;
 static int profile_rows;
-static int split_started;
+static int started;
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static struct block* blocks;
@@ -201,7 +206,7 @@ static void open_region(unsigned index) {
     t->cycles = 0;
 }
 
-enum marker { NO_MARKER, BEGIN_MARKER, END_MARKER, SPLIT_MARKER };
+enum marker { NO_MARKER, BEGIN_MARKER, END_MARKER };
 
 static void entered_marker(unsigned int index, void* data) {
     if (index >= MAX_THREADS) return;
@@ -212,10 +217,6 @@ static void entered_marker(unsigned int index, void* data) {
         case END_MARKER:
             close_region(index);
             break;
-        case SPLIT_MARKER:
-            close_region(index);
-            open_region(index);
-            break;
         default:
             break;
     }
@@ -225,13 +226,13 @@ static void block_executed(unsigned int index, void* data) {
     struct block* b = data;
     if (index >= MAX_THREADS) return;
     struct thread* t = &threads[index];
-    if (!split_started && split_symbol != NULL) {
+    if (from_start && !started) {
         /* The program's first block opens the start-up region. */
         pthread_mutex_lock(&lock);
-        if (!split_started) split_started = 1, open_region(index);
+        if (!started) started = 1, open_region(index);
         pthread_mutex_unlock(&lock);
     }
-    if (t->open) {
+    if (t->open && !b->skipped) {
         t->insns += b->insns;
         t->cycles += b->cycles;
         /* The block before this one ended in a branch that was taken (or another write
@@ -246,7 +247,6 @@ static enum marker marker_of(const char* symbol) {
     if (symbol == NULL) return NO_MARKER;
     if (begin_symbol && strcmp(symbol, begin_symbol) == 0) return BEGIN_MARKER;
     if (end_symbol && strcmp(symbol, end_symbol) == 0) return END_MARKER;
-    if (split_symbol && strcmp(symbol, split_symbol) == 0) return SPLIT_MARKER;
     return NO_MARKER;
 }
 
@@ -263,6 +263,8 @@ static void block_translated(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
     b->insns = (uint32_t)n;
     b->cycles = block_cycles(tb, n);
     b->symbol = qemu_plugin_insn_symbol(first);
+    b->skipped = skip_prefix != NULL && b->symbol != NULL &&
+                 strncmp(b->symbol, skip_prefix, strlen(skip_prefix)) == 0;
     pthread_mutex_lock(&lock);
     b->next = blocks;
     blocks = b;
@@ -322,8 +324,6 @@ static void write_profile(FILE* out) {
 static void program_ended(qemu_plugin_id_t id, void* data) {
     (void)id;
     (void)data;
-    for (unsigned i = 0; i < MAX_THREADS; ++i)
-        if (split_symbol != NULL) close_region(i);
     FILE* out = out_path ? fopen(out_path, "w") : stderr;
     if (out == NULL) out = stderr;
     uint64_t insns = 0, cycles = 0;
@@ -352,8 +352,10 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
             begin_symbol = v;
         else if ((v = value_of(argv[i], "end")))
             end_symbol = v;
-        else if ((v = value_of(argv[i], "split")))
-            split_symbol = v;
+        else if ((v = value_of(argv[i], "start")))
+            from_start = strcmp(v, "on") == 0;
+        else if ((v = value_of(argv[i], "skip")))
+            skip_prefix = v;
         else if ((v = value_of(argv[i], "out")))
             out_path = v;
         else if ((v = value_of(argv[i], "profile")))
@@ -363,8 +365,8 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
             return -1;
         }
     }
-    if (!split_symbol && !(begin_symbol && end_symbol)) {
-        fprintf(stderr, "korvanecount: give begin= and end=, or split=\n");
+    if (!begin_symbol || !end_symbol) {
+        fprintf(stderr, "korvanecount: give begin= and end=\n");
         return -1;
     }
     qemu_plugin_register_vcpu_tb_trans_cb(id, block_translated);
