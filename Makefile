@@ -9,17 +9,20 @@
 #              with the installed Korvane: its README says how)
 # make install  installs Korvane for programs of their own (PREFIX=/usr/local)
 # make test-arm  builds everything for 32-bit ARM (Debian's armel) and runs every test under qemu-arm
+# make bench-arm counts the benchmarks' calls and the programs' frames on the console's processor
+#              (ARM920T, under qemu-arm with our counting plugin), each figure against its goal
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
 ARM_BUILD ?= build-arm
+BENCH_ARM_BUILD ?= build-arm-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run new install boot test unit-asan test-arm bench screenshots sdcard format clean
+.PHONY: all deps configure program build run new install boot test unit-asan test-arm bench bench-arm screenshots sdcard format clean
 
 all: build
 
@@ -153,6 +156,10 @@ bench: deps
 	$(call configure-tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release)
 	@cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+
+# Instruction counts and cycle estimates on the console's processor (scripts/bench-arm).
+bench-arm: deps
+	@JOBS=$(JOBS) scripts/bench-arm $(BENCH_ARM_BUILD)
 
 screenshots: program
 	@cmake --build $(BUILD) -j$(JOBS) --target pathfinder sprites text sound chat files

@@ -1,6 +1,9 @@
 // Wakejingle's costs on a PC: one main-loop pass over a 19-row listing, and the
 // header scan of a folder of 1,000 .wav files against a stdio loop doing the
-// same reads and a plain C loop of one unchecked read per header.
+// same reads and a plain C loop of one unchecked read per header. Before any header
+// loop is timed, the three are run once and compared: the two rivals must read the
+// same five facts of every file, and the scan must show those facts in its columns;
+// the program stops on a difference.
 //
 // The pass runs on the headless virtual console with the frame rate set so high
 // that the pacing wait ends at once; the emulated display still sleeps until its
@@ -11,7 +14,8 @@
 //                            valgrind --tool=callgrind
 //                            --toggle-collect='wakejingle::mainLoopPass()')
 //   bench_app --header-loop scan|stdio|plain N
-//                            runs one header loop N times over the 1,000 files (for
+//                            runs one header loop N times over the 1,000 files, after
+//                            the three loops are checked to agree (for
 //                            callgrind: --toggle-collect='*HeaderLoop*')
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,7 +30,9 @@
 #include <vector>
 
 #include "app/wakejingle.h"
+#include "bench/support/count_markers.h"
 #include "bench/support/interleaved_runs.h"
+#include "runtime/core/rstring.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/files/listing.h"
 #include "runtime/program/frame_presentation.h"
@@ -62,16 +68,19 @@ std::string makeFolder(const char* tag) {
     return buffer.data();
 }
 
-// A canonical 48-byte header and a few samples.
-void writeWav(const std::string& path, uint32_t rate) {
+// A canonical 48-byte header and a few samples. The n-th file's header differs from
+// its neighbours' in every field the scan shows.
+void writeWav(const std::string& path, int n) {
     uint8_t b[64] = {};
     std::memcpy(b, "RIFF", 4);
-    const uint32_t riff = sizeof b - 8;
+    const uint32_t riff = sizeof b - 8 + 1024u * static_cast<uint32_t>(n);
     std::memcpy(b + 4, &riff, 4);
-    std::memcpy(b + 8, "WAVEfmt ", 8);
-    const uint32_t fmtSize = 16;
+    std::memcpy(b + 8, n % 2 ? "WAVEfmt " : "WAVXfmt ", 8);
+    const uint32_t fmtSize = 16, rate = 22050u + static_cast<uint32_t>(n);
     std::memcpy(b + 16, &fmtSize, 4);
-    const uint16_t tag = 1, channels = 2, align = 4, bits = 16;
+    const uint16_t tags[3] = {1, 2, 17};
+    const uint16_t tag = tags[n % 3], channels = static_cast<uint16_t>(1 + n % 2), align = 4,
+                   bits = 16;
     std::memcpy(b + 20, &tag, 2);
     std::memcpy(b + 22, &channels, 2);
     std::memcpy(b + 24, &rate, 4);
@@ -88,7 +97,7 @@ void writeWav(const std::string& path, uint32_t rate) {
 std::string folderOfWavs(const char* tag, int count) {
     const std::string folder = makeFolder(tag);
     for (int i = 0; i < count; ++i) {
-        writeWav(folder + "/sound" + std::to_string(1000 + i) + ".wav", 22050 + i);
+        writeWav(folder + "/sound" + std::to_string(1000 + i) + ".wav", i);
     }
     return folder;
 }
@@ -149,57 +158,113 @@ std::vector<std::string> enterScanFolder(char (&previous)[4096]) {
     return names;
 }
 
-// The five fields the scan shows, folded into a number the loop cannot drop.
-uint64_t decodedSum(const unsigned char* h) {
+// The five header fields the scan shows, as the rivals read them.
+struct HeaderFacts {
+    bool read = false;  // all 48 bytes arrived
     uint32_t size = 0, rate = 0;
-    std::memcpy(&size, h + 4, 4);
-    std::memcpy(&rate, h + 24, 4);
-    return uint64_t{size} + rate + static_cast<uint64_t>(h[20] | h[21] << 8) +
-           (h[22] | h[23] << 8) + h[8];
+    uint16_t tag = 0, channels = 0;
+    char type[4] = {};
+    bool operator==(const HeaderFacts&) const = default;
+};
+
+HeaderFacts decodeFacts(const unsigned char* h) {
+    HeaderFacts f;
+    f.read = true;
+    std::memcpy(&f.size, h + 4, 4);
+    std::memcpy(f.type, h + 8, 4);
+    f.tag = static_cast<uint16_t>(h[20] | h[21] << 8);
+    f.channels = static_cast<uint16_t>(h[22] | h[23] << 8);
+    std::memcpy(&f.rate, h + 24, 4);
+    return f;
 }
 
-// The three loops over the 1,000 files. Kept out of line so callgrind can
-// collect each alone (see --header-loop).
-[[gnu::noinline]] uint64_t scanHeaderLoop(const std::vector<std::string>&) {
+using Facts = std::vector<HeaderFacts>;
+
+// The three loops over the 1,000 files; the rivals leave the k-th file's facts in
+// facts[k], the scan its columns in the application's state. Kept out of line so
+// callgrind can collect each alone (see --header-loop).
+[[gnu::noinline]] void scanHeaderLoop(const std::vector<std::string>&, Facts&) {
     wakejingle::scanHeaders();
-    return static_cast<uint64_t>(wakejingle::state().fileCount);
 }
 
 // The floor in plain C: per file one open, one read of the 48-byte header and
 // one close, with no check that the file is a regular one.
-[[gnu::noinline]] uint64_t plainHeaderLoop(const std::vector<std::string>& names) {
-    uint64_t sum = 0;
-    for (const std::string& name : names) {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+[[gnu::noinline]] void plainHeaderLoop(const std::vector<std::string>& names, Facts& facts) {
+    for (size_t k = 0; k < names.size(); ++k) {
+        facts[k] = HeaderFacts{};
+        const int fd = ::open(names[k].c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         unsigned char h[48];
-        if (::read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h)) sum += decodedSum(h);
+        if (::read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h)) facts[k] = decodeFacts(h);
         ::close(fd);
     }
-    return sum;
 }
 
 // The stdio loop: per file fopen, one fread of the 48-byte header and fclose.
 // stdio's first read asks for the file's status, as the scan's regular-file
 // check does, so both make the same four system calls a file.
-[[gnu::noinline]] uint64_t stdioHeaderLoop(const std::vector<std::string>& names) {
-    uint64_t sum = 0;
-    for (const std::string& name : names) {
-        FILE* f = std::fopen(name.c_str(), "rb");
+[[gnu::noinline]] void stdioHeaderLoop(const std::vector<std::string>& names, Facts& facts) {
+    for (size_t k = 0; k < names.size(); ++k) {
+        facts[k] = HeaderFacts{};
+        FILE* f = std::fopen(names[k].c_str(), "rb");
         if (f == nullptr) continue;
         unsigned char h[48];
-        if (std::fread(h, 1, sizeof h, f) == sizeof h) sum += decodedSum(h);
+        if (std::fread(h, 1, sizeof h, f) == sizeof h) facts[k] = decodeFacts(h);
         std::fclose(f);
     }
-    return sum;
 }
 
-using HeaderLoop = uint64_t (*)(const std::vector<std::string>&);
+using HeaderLoop = void (*)(const std::vector<std::string>&, Facts&);
+
+[[noreturn]] void headerLoopsDiffer(const char* what, const std::string& name) {
+    std::fprintf(stderr, "bench_app: %s for %s\n", what, name.c_str());
+    std::exit(1);
+}
+
+// The scan's five columns of row `row`, as the facts make them.
+bool scanShows(double row, const HeaderFacts& f) {
+    using korvane::FORMATNUMBER;
+    wakejingle::State& s = wakejingle::state();
+    if (!f.read) {
+        for (int field = 0; field < wakejingle::kHeaderFields; ++field)
+            if (s.headerInfo(row, field).length() != 0) return false;
+        return true;
+    }
+    std::string type;
+    for (char c : f.type)
+        if (c != 0) type += c;
+    return s.headerInfo(row, wakejingle::kSizeField) == FORMATNUMBER(4, 0, f.size / 1024) &&
+           s.headerInfo(row, wakejingle::kFormatField) == wakejingle::formatTagName(f.tag) &&
+           s.headerInfo(row, wakejingle::kRateField) == FORMATNUMBER(5, 0, f.rate) &&
+           s.headerInfo(row, wakejingle::kTypeField) == korvane::RString(type.c_str()) &&
+           s.headerInfo(row, wakejingle::kChannelsField) == FORMATNUMBER(2, 0, f.channels);
+}
+
+// Runs the three loops once and stops the program unless they agree.
+void checkHeaderLoopsAgree(const std::vector<std::string>& names) {
+    Facts plain(names.size()), stdio(names.size()), none;
+    plainHeaderLoop(names, plain);
+    stdioHeaderLoop(names, stdio);
+    scanHeaderLoop(names, none);
+    const double firstRow = wakejingle::state().dirCount;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (!plain[k].read) headerLoopsDiffer("the plain C loop read no header", names[k]);
+        if (plain[k] != stdio[k])
+            headerLoopsDiffer("the plain C and stdio loops read different headers", names[k]);
+        if (!scanShows(firstRow + static_cast<double>(k), plain[k]))
+            headerLoopsDiffer("the scan's columns differ from the header's fields", names[k]);
+    }
+}
 
 void runHeaderLoop(benchmark::State& st, HeaderLoop loop) {
     char previous[4096];
     const std::vector<std::string> names = enterScanFolder(previous);
-    for (auto _ : st) benchmark::DoNotOptimize(loop(names));
+    checkHeaderLoopsAgree(names);
+    Facts facts(names.size());
+    for (auto _ : st) {
+        loop(names, facts);
+        benchmark::ClobberMemory();
+    }
     if (::chdir(previous) != 0) std::exit(1);
 }
 
@@ -224,7 +289,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--passes") == 0) {
         startWakejingle();
         const long passes = std::strtol(argv[2], nullptr, 10);
-        for (long i = 0; i < passes; ++i) wakejingle::mainLoopPass();
+        korvane::bench::counted([passes] {
+            for (long i = 0; i < passes; ++i) wakejingle::mainLoopPass();
+        });
         std::fflush(nullptr);
         removeMadeFolders();
         std::_Exit(0);
@@ -235,9 +302,13 @@ int main(int argc, char** argv) {
                                                                      : plainHeaderLoop;
         char previous[4096];
         const std::vector<std::string> names = enterScanFolder(previous);
-        uint64_t sum = 0;
-        for (long i = std::strtol(argv[3], nullptr, 10); i > 0; --i) sum += loop(names);
-        benchmark::DoNotOptimize(sum);
+        checkHeaderLoopsAgree(names);
+        Facts facts(names.size());
+        const long times = std::strtol(argv[3], nullptr, 10);
+        korvane::bench::counted([&] {
+            for (long i = times; i > 0; --i) loop(names, facts);
+        });
+        benchmark::ClobberMemory();
         removeMadeFolders();
         std::_Exit(0);
     }

@@ -1,8 +1,12 @@
 // Costs of the text type and arrays: number-to-text against plain snprintf,
-// appending against std::string, and a bounds-tested element read.
+// appending against std::string, and a bounds-tested element read. Before anything is
+// timed, the pairs are compared (the same numbers read back from both texts, the same
+// appended text); the program stops on a difference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "runtime/core/rarray.h"
@@ -90,6 +94,36 @@ void BM_ElementReadByNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ElementReadByNumber);
 
+[[noreturn]] void pairDiffers(const char* what) {
+    std::fprintf(stderr, "bench_core: %s\n", what);
+    std::exit(1);
+}
+
+// Both number texts carry the same ten significant digits (the runtime writes 0.5 as
+// ".5", which reads back the same); both appends make the same text.
+void checkPairsAgree() {
+    for (double v : kValues) {
+        RString ours;
+        ours = v;
+        char theirs[64];
+        std::snprintf(theirs, sizeof theirs, "%.10g", v);
+        if (std::strtod(ours.c_text(), nullptr) != std::strtod(theirs, nullptr))
+            pairDiffers("the number texts read back as different numbers");
+    }
+    RString ours;
+    std::string theirs;
+    for (int n = 0; n < 4096; n += 8) ours += "abcdefgh", theirs.append("abcdefgh");
+    if (static_cast<size_t>(ours.length()) != theirs.size() ||
+        std::memcmp(ours.c_text(), theirs.data(), theirs.size()) != 0)
+        pairDiffers("the appended texts differ");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    checkPairsAgree();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,8 @@
 // Container extraction against the library's decompressor in process and plain C
 // doing the same whole job (and, for information, the lzop program), LISTFILES
 // over 10,000 entries, and typed channel reads against a plain stdio loop.
+// Before anything is timed, every side's result is compared with what it must be
+// (the megabyte's bytes, the same sum of typed reads); the program stops on a difference.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <spawn.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/count_markers.h"
 #include "bench/support/interleaved_runs.h"
 #include "runtime/core/rarray.h"
 #include "runtime/core/runtime_state.h"
@@ -62,6 +65,35 @@ void writeFile(const std::string& path, const void* data, size_t n) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(data, 1, n, f) != n) std::abort();
     std::fclose(f);
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    unsigned char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+}
+
+// A side whose result differs from what it must be measures nothing: the run stops.
+void requireSame(const char* side, const unsigned char* got, size_t gotSize,
+                 const std::vector<unsigned char>& want) {
+    if (gotSize == want.size() && std::memcmp(got, want.data(), gotSize) == 0) return;
+    size_t at = 0;
+    while (at < gotSize && at < want.size() && got[at] == want[at]) ++at;
+    std::fprintf(
+        stderr,
+        "bench_files: %s gives %zu bytes, not the %zu expected (first difference at byte %zu)\n",
+        side, gotSize, want.size(), at);
+    std::exit(1);
+}
+
+void requireSame(const char* side, const std::vector<unsigned char>& got,
+                 const std::vector<unsigned char>& want) {
+    requireSame(side, got.data(), got.size(), want);
 }
 
 // One megabyte that compresses the way program data does: text, tables and noise.
@@ -141,11 +173,18 @@ class ContainerExtraction {
     ContainerExtraction(const ContainerExtraction&) = delete;
     ContainerExtraction& operator=(const ContainerExtraction&) = delete;
 
-    [[gnu::noinline]] bool extractOnce() const {
+    [[gnu::noinline]] bool extractOnce(RString& path) const {
+        return resolve_resource(name_.c_str(), path);
+    }
+
+    // One extraction, its file compared with the megabyte.
+    void check() const {
         RString path;
-        const bool found = resolve_resource(name_.c_str(), path);
-        benchmark::DoNotOptimize(path);
-        return found;
+        if (!extractOnce(path)) {
+            std::fprintf(stderr, "bench_files: the container's entry was not found\n");
+            std::exit(1);
+        }
+        requireSame("the container extraction", fileBytes(path.c_text()), extraction().content);
     }
 
   private:
@@ -155,8 +194,10 @@ class ContainerExtraction {
 
 void BM_ExtractContainerEntry1MB(benchmark::State& state) {
     ContainerExtraction extract;
+    extract.check();
+    RString path;
     for (auto _ : state) {
-        if (!extract.extractOnce()) state.SkipWithError("not found");
+        if (!extract.extractOnce(path)) state.SkipWithError("not found");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
@@ -185,9 +226,15 @@ BENCHMARK(BM_ExtractContainerEntry1MB)->UseRealTime()->Unit(benchmark::kMillisec
     std::free(block);
 }
 
+void checkPlainCExtract(const ExtractionFixture& f, const std::string& out) {
+    plainCExtractOnce(f, out);
+    requireSame("the plain C extraction", fileBytes(out), f.content);
+}
+
 void BM_PlainCExtract1MB(benchmark::State& state) {
     ExtractionFixture& f = extraction();
     const std::string out = f.folder + "/plain.out";
+    checkPlainCExtract(f, out);
     for (auto _ : state) plainCExtractOnce(f, out);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
@@ -198,6 +245,11 @@ void BM_LzoSafeInProcess1MB(benchmark::State& state) {
     ExtractionFixture& f = extraction();
     std::vector<unsigned char> out(1u << 20);
     if (lzo_init() != LZO_E_OK) std::abort();
+    lzo_uint first = out.size();
+    if (lzo1x_decompress_safe(f.block.data() + 4, f.block.size() - 4, out.data(), &first,
+                              nullptr) != LZO_E_OK)
+        first = 0;
+    requireSame("the library's decompressor", out.data(), first, f.content);
     for (auto _ : state) {
         lzo_uint u = out.size();
         lzo1x_decompress_safe(f.block.data() + 4, f.block.size() - 4, out.data(), &u, nullptr);
@@ -209,21 +261,26 @@ BENCHMARK(BM_LzoSafeInProcess1MB)->Unit(benchmark::kMillisecond);
 
 // For information only: the lzop program (a whole process) decompressing the same megabyte
 // (compressed by lzop -9) to a file.
+bool lzopDecompress(const ExtractionFixture& f, const std::string& out) {
+    const char* argv[] = {"lzop", "-d", "-f", "-q", "-o", out.c_str(), f.lzoFile.c_str(), nullptr};
+    pid_t pid;
+    if (::posix_spawnp(&pid, "lzop", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status == 0;
+}
+
 void BM_LzopDecompress1MB(benchmark::State& state) {
     ExtractionFixture& f = extraction();
     std::string out = f.folder + "/lzop.out";
+    if (!lzopDecompress(f, out)) {
+        state.SkipWithError("lzop cannot be started or failed");
+        return;
+    }
+    requireSame("lzop", fileBytes(out), f.content);
     for (auto _ : state) {
-        const char* argv[] = {"lzop", "-d", "-f", "-q", "-o", out.c_str(), f.lzoFile.c_str(),
-                              nullptr};
-        pid_t pid;
-        if (::posix_spawnp(&pid, "lzop", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
-            state.SkipWithError("lzop cannot be started");
-            break;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (status != 0) state.SkipWithError("lzop failed");
+        if (!lzopDecompress(f, out)) state.SkipWithError("lzop failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
@@ -233,6 +290,8 @@ BENCHMARK(BM_LzopDecompress1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_DecodeEntryInMemory1MB(benchmark::State& state) {
     ExtractionFixture& f = extraction();
     sbx::EntryContent out;
+    sbx::decodeEntry(f.block.data(), f.block.size(), out);
+    requireSame("the runtime's decoder", out.data(), out.size(), f.content);
     for (auto _ : state) {
         sbx::decodeEntry(f.block.data(), f.block.size(), out);
         benchmark::DoNotOptimize(out.data());
@@ -290,57 +349,90 @@ std::vector<std::string> smallFileNames() {
     return names;
 }
 
-void BM_ChannelTypedReads1000Files(benchmark::State& state) {
-    char here[4096];
-    if (::getcwd(here, sizeof here) == nullptr || ::chdir(smallFiles().c_str()) != 0) std::abort();
-    std::vector<RString> names;
-    for (const std::string& n : smallFileNames()) names.emplace_back(n.c_str());
+// One pass of each side over the 1,000 files: the sum of every value read.
+double channelTypedReads(const std::vector<RString>& names) {
     double sum = 0;
-    for (auto _ : state) {
-        for (const RString& name : names) {
-            OPENCHANNEL(1, name, 1);
-            double v;
-            for (int i = 0; i < 4; ++i) CHANREADU32(1, v), sum += v;
-            for (int i = 0; i < 7; ++i) CHANREADU16(1, v), sum += v;
-            for (int i = 0; i < 18; ++i) CHANREADU8(1, v), sum += v;
-            CLOSECHANNEL(1);
-        }
+    for (const RString& name : names) {
+        OPENCHANNEL(1, name, 1);
+        double v;
+        for (int i = 0; i < 4; ++i) CHANREADU32(1, v), sum += v;
+        for (int i = 0; i < 7; ++i) CHANREADU16(1, v), sum += v;
+        for (int i = 0; i < 18; ++i) CHANREADU8(1, v), sum += v;
+        CLOSECHANNEL(1);
     }
+    return sum;
+}
+
+double stdioTypedReads(const std::vector<std::string>& names) {
+    double sum = 0;
+    for (const std::string& name : names) {
+        FILE* f = std::fopen(name.c_str(), "rb");
+        if (f == nullptr) std::abort();
+        unsigned char b[4];
+        for (int i = 0; i < 4; ++i) {
+            if (std::fread(b, 1, 4, f) != 4) std::abort();
+            sum += static_cast<double>(
+                static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+        }
+        for (int i = 0; i < 7; ++i) {
+            if (std::fread(b, 1, 2, f) != 2) std::abort();
+            sum += static_cast<double>(b[0] | b[1] << 8);
+        }
+        for (int i = 0; i < 18; ++i) {
+            if (std::fread(b, 1, 1, f) != 1) std::abort();
+            sum += b[0];
+        }
+        std::fclose(f);
+    }
+    return sum;
+}
+
+// The two sides read the same values, or the run stops.
+void checkTypedReadsAgree(const std::vector<RString>& channelNames,
+                          const std::vector<std::string>& stdioNames) {
+    const double ours = channelTypedReads(channelNames), theirs = stdioTypedReads(stdioNames);
+    if (ours != theirs || ours == 0) {
+        std::fprintf(stderr,
+                     "bench_files: the channel reads sum to %.17g, the stdio reads to %.17g\n",
+                     ours, theirs);
+        std::exit(1);
+    }
+}
+
+// The names of the 1,000 files for each side, both sides checked to agree; the working
+// folder is the files' folder while this lives.
+struct SmallFilesFolder {
+    char here[4096];
+    std::vector<std::string> names = smallFileNames();
+    std::vector<RString> channelNames;
+    SmallFilesFolder() {
+        if (::getcwd(here, sizeof here) == nullptr || ::chdir(smallFiles().c_str()) != 0)
+            std::abort();
+        for (const std::string& n : names) channelNames.emplace_back(n.c_str());
+        checkTypedReadsAgree(channelNames, names);
+    }
+    ~SmallFilesFolder() {
+        if (::chdir(here) != 0) std::abort();
+    }
+    SmallFilesFolder(const SmallFilesFolder&) = delete;
+    SmallFilesFolder& operator=(const SmallFilesFolder&) = delete;
+};
+
+void BM_ChannelTypedReads1000Files(benchmark::State& state) {
+    SmallFilesFolder folder;
+    double sum = 0;
+    for (auto _ : state) sum += channelTypedReads(folder.channelNames);
     benchmark::DoNotOptimize(sum);
-    if (::chdir(here) != 0) std::abort();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
 }
 BENCHMARK(BM_ChannelTypedReads1000Files)->Unit(benchmark::kMillisecond);
 
 void BM_StdioTypedReads1000Files(benchmark::State& state) {
-    char here[4096];
-    if (::getcwd(here, sizeof here) == nullptr || ::chdir(smallFiles().c_str()) != 0) std::abort();
-    std::vector<std::string> names = smallFileNames();
+    SmallFilesFolder folder;
     double sum = 0;
-    for (auto _ : state) {
-        for (const std::string& name : names) {
-            FILE* f = std::fopen(name.c_str(), "rb");
-            if (f == nullptr) std::abort();
-            unsigned char b[4];
-            for (int i = 0; i < 4; ++i) {
-                if (std::fread(b, 1, 4, f) != 4) std::abort();
-                sum += static_cast<double>(
-                    static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-            }
-            for (int i = 0; i < 7; ++i) {
-                if (std::fread(b, 1, 2, f) != 2) std::abort();
-                sum += static_cast<double>(b[0] | b[1] << 8);
-            }
-            for (int i = 0; i < 18; ++i) {
-                if (std::fread(b, 1, 1, f) != 1) std::abort();
-                sum += b[0];
-            }
-            std::fclose(f);
-        }
-    }
+    for (auto _ : state) sum += stdioTypedReads(folder.names);
     benchmark::DoNotOptimize(sum);
-    if (::chdir(here) != 0) std::abort();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
 }
 BENCHMARK(BM_StdioTypedReads1000Files)->Unit(benchmark::kMillisecond);
@@ -348,16 +440,23 @@ BENCHMARK(BM_StdioTypedReads1000Files)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // bench_files --extract ours|plain N runs one extraction N times and nothing else
-// (for callgrind: --toggle-collect='*xtractOnce*').
+// after checking its result once (for callgrind: --toggle-collect='*xtractOnce*').
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--extract") == 0) {
         const long times = std::strtol(argv[3], nullptr, 10);
         if (std::strcmp(argv[2], "ours") == 0) {
             ContainerExtraction extract;
-            for (long i = 0; i < times; ++i) extract.extractOnce();
+            extract.check();
+            RString path;
+            bench::counted([&] {
+                for (long i = 0; i < times; ++i) extract.extractOnce(path);
+            });
         } else {
             const std::string out = extraction().folder + "/plain.out";
-            for (long i = 0; i < times; ++i) plainCExtractOnce(extraction(), out);
+            checkPlainCExtract(extraction(), out);
+            bench::counted([&] {
+                for (long i = 0; i < times; ++i) plainCExtractOnce(extraction(), out);
+            });
         }
         return 0;
     }

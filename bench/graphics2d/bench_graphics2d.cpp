@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/count_markers.h"
 #include "bench/support/interleaved_runs.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/builtin_font.h"
@@ -331,6 +332,27 @@ BENCHMARK(BM_FillBaselineLoop)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     korvane::startDisplay();
     korvane::checkSidesAgree();
+    // bench_graphics2d --frames N SIDE: N frames of one side (ours, mask, sdlrle or
+    // sdlsheet) between the count markers, for counts on the console's processor.
+    if (argc == 4 && std::strcmp(argv[1], "--frames") == 0) {
+        const struct {
+            const char* name;
+            void (*frame)();
+        } sides[] = {{"ours", korvane::drawTextFrame},
+                     {"mask", korvane::maskLoopFrame},
+                     {"sdlrle", korvane::sdlRleFrame},
+                     {"sdlsheet", korvane::sdlSheetFrame}};
+        const int frames = std::atoi(argv[2]);
+        for (const auto& side : sides)
+            if (std::strcmp(argv[3], side.name) == 0) {
+                korvane::bench::counted([&] {
+                    for (int i = 0; i < frames; ++i) side.frame();
+                });
+                return 0;
+            }
+        std::fprintf(stderr, "bench_graphics2d: no side %s\n", argv[3]);
+        return 2;
+    }
     // bench_graphics2d --frames N: N rounds of one frame of each side, for callgrind.
     if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
         const int frames = std::atoi(argv[2]);

@@ -35,6 +35,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/count_markers.h"
 #include "bench/support/interleaved_runs.h"
 #include "runtime/core/rarray.h"
 #include "runtime/path/gridpath.h"
@@ -399,7 +400,28 @@ void korvane::applicationMain() {}
 
 int main(int argc, char** argv) {
     checkSidesAgree();
-    // bench_path --calls SIDE N: N rounds of one GRIDPATH call and one Boost search.
+    // bench_path --calls SIZE N SIDE: N searches of one side (gridpath, boost or heap)
+    // between the count markers, for counts on the console's processor.
+    if (argc == 5 && std::strcmp(argv[1], "--calls") == 0) {
+        Prepared p(gridOf(std::atoi(argv[2])));
+        const int calls = std::atoi(argv[3]);
+        const struct {
+            const char* name;
+            double (*call)(Prepared&);
+        } sides[] = {{"gridpath", gridpathCall},
+                     {"boost", [](Prepared& q) { return static_cast<double>(boostCall(q)); }},
+                     {"heap", [](Prepared& q) { return static_cast<double>(heapCall(q)); }}};
+        for (const auto& side : sides)
+            if (std::strcmp(argv[4], side.name) == 0) {
+                korvane::bench::counted([&] {
+                    for (int i = 0; i < calls; ++i) side.call(p);
+                });
+                return 0;
+            }
+        std::fprintf(stderr, "bench_path: no side %s\n", argv[4]);
+        return 2;
+    }
+    // bench_path --calls SIZE N: N rounds of one GRIDPATH call and one Boost search.
     if (argc == 4 && std::strcmp(argv[1], "--calls") == 0) {
         Prepared p(gridOf(std::atoi(argv[2])));
         const int calls = std::atoi(argv[3]);

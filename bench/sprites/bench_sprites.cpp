@@ -2,14 +2,17 @@
 // the same work on the same pictures and positions, into a 320 x 240 RGB 5:6:5
 // surface:
 //   BLITSPRITE (32 x 32, colour-keyed)   SDL_BlitSurface, colour key with RLE acceleration
-//   BLITSPRITEROTZOOM (64 x 64, 30, 1.5) SDL_gfx rotozoomSurface, unsmoothed, and its blit
+//   BLITSPRITEROTZOOM (64 x 64, 30, 1.5) plain C following the runtime's rotation rule
+//                                        (plain_rotozoom.c); for information only,
+//                                        SDL_gfx's rotozoomSurface, unsmoothed, and its
+//                                        blit, which turns by a rule of its own
 //   BLITSPRITESIZED (64 x 64 to 128 x 96) SDL_SoftStretch
 //   SPRITESOVERLAP (64 x 64, half over)  no rival: the figure alone
 // Each pair alternates batches of the two sides inside one benchmark run, so both
 // are warm and see the same machine; "ratio" is our time over the rival's. Before
-// anything is timed, the keyed blit and the stretch are drawn by both sides over the
-// same background and compared pixel for pixel (the program stops if they differ);
-// "--calls N" runs N calls of each side for callgrind (see main).
+// anything is timed, the keyed blit, the stretch and the turn are drawn by both sides
+// over the same background and compared pixel for pixel (the program stops if they
+// differ); "--calls N" runs N calls of each side for callgrind (see main).
 #include <SDL/SDL.h>
 #include <SDL/SDL_rotozoom.h>
 #include <benchmark/benchmark.h>
@@ -23,6 +26,8 @@
 #include <vector>
 
 #include "bench/input/headless_runtime.h"
+#include "bench/sprites/plain_rotozoom.h"
+#include "bench/support/count_markers.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/image.h"
@@ -179,6 +184,18 @@ __attribute__((noinline)) void sdlSized(int i) {
     SDL_SoftStretch(r.opaque64, nullptr, r.target, &to);
 }
 
+constexpr float kTurnDegrees = 30, kTurnZoom = 1.5f;
+__attribute__((noinline)) void oursTurned(int i) {
+    BLITSPRITEROTZOOM(kRotSlot, px(i, 140), py(i, 140), kTurnDegrees, kTurnZoom);
+}
+__attribute__((noinline)) void plainTurned(int i) {
+    Rivals& r = setUp();
+    const PixelImage& sprite = engine()->sprites[kRotSlot];
+    const plain_picture picture{sprite.pixels, sprite.width, sprite.height, sprite.keyColour};
+    plain_rotozoom(static_cast<uint16_t*>(r.target->pixels), &picture, px(i, 140), py(i, 140),
+                   kTurnDegrees, kTurnZoom);
+}
+
 // The screen after one call of a side at position i over a plain background.
 std::vector<uint16_t> screenAfter(void (*side)(int), bool ours, int i) {
     Rivals& r = setUp();
@@ -202,7 +219,14 @@ void checkSidesAgree() {
         const char* name;
         void (*ours)(int);
         void (*theirs)(int);
-    } pairs[] = {{"BLITSPRITE", oursKeyed, sdlKeyed}, {"BLITSPRITESIZED", oursSized, sdlSized}};
+    } pairs[] = {{"BLITSPRITE", oursKeyed, sdlKeyed},
+                 {"BLITSPRITESIZED", oursSized, sdlSized},
+                 {"BLITSPRITEROTZOOM", oursTurned, plainTurned}};
+    if (setUp().target->pitch != 320 * 2) {
+        std::fprintf(stderr, "the rivals' screen has rows of %d bytes\n", setUp().target->pitch);
+        std::exit(1);
+    }
+    // Position 0 puts the turned picture partly off the screen's top-left corner.
     for (const auto& pair : pairs)
         for (int i : {0, 1, 7, 33})
             if (screenAfter(pair.ours, true, i) != screenAfter(pair.theirs, false, i)) {
@@ -218,19 +242,27 @@ void BM_BlitSpriteKeyed32_vs_SdlBlitRle(benchmark::State& state) {
 }
 BENCHMARK(BM_BlitSpriteKeyed32_vs_SdlBlitRle);
 
-void BM_BlitSpriteRotZoom64_vs_SdlGfxRotozoom(benchmark::State& state) {
-    Rivals& r = setUp();
-    interleaved(
-        state, [](int i) { BLITSPRITEROTZOOM(kRotSlot, px(i, 140), py(i, 140), 30, 1.5); },
-        [&r](int i) {
-            SDL_Surface* turned = rotozoomSurface(r.rot64, 30, 1.5, SMOOTHING_OFF);
-            SDL_Rect to{static_cast<Sint16>(px(i, 140) - (turned->w - 64) / 2),
-                        static_cast<Sint16>(py(i, 140) - (turned->h - 64) / 2), 0, 0};
-            SDL_BlitSurface(turned, nullptr, r.target, &to);
-            SDL_FreeSurface(turned);
-        });
+void BM_BlitSpriteRotZoom64_vs_PlainC(benchmark::State& state) {
+    setUp();
+    interleaved(state, oursTurned, plainTurned);
 }
-BENCHMARK(BM_BlitSpriteRotZoom64_vs_SdlGfxRotozoom);
+BENCHMARK(BM_BlitSpriteRotZoom64_vs_PlainC);
+
+// For information only, not a checked pair: SDL_gfx turns by its own rule, so its
+// pixels differ from ours (about a third of the shared ones are equal).
+void BM_SdlGfxRotozoom64(benchmark::State& state) {
+    Rivals& r = setUp();
+    int i = 0;
+    for (auto _ : state) {
+        SDL_Surface* turned = rotozoomSurface(r.rot64, kTurnDegrees, kTurnZoom, SMOOTHING_OFF);
+        SDL_Rect to{static_cast<Sint16>(px(i, 140) - (turned->w - 64) / 2),
+                    static_cast<Sint16>(py(i, 140) - (turned->h - 64) / 2), 0, 0};
+        SDL_BlitSurface(turned, nullptr, r.target, &to);
+        SDL_FreeSurface(turned);
+        i = (i + 1) % kBatch;
+    }
+}
+BENCHMARK(BM_SdlGfxRotozoom64);
 
 void BM_BlitSpriteSized64To128x96_vs_SdlSoftStretch(benchmark::State& state) {
     setUp();
@@ -269,9 +301,31 @@ BENCHMARK(BM_SpritesOverlap64HalfHit);
 int main(int argc, char** argv) {
     korvane::setUp();
     korvane::checkSidesAgree();
-    // bench_sprites --calls N: N rounds of one call of each side of the keyed blit and the
-    // stretch, for instruction counts under callgrind (--toggle-collect='*oursKeyed*',
-    // '*sdlKeyed*', '*oursSized*' or '*sdlSized*').
+    // bench_sprites --calls N: N rounds of one call of each side of the keyed blit, the
+    // stretch and the turn, for instruction counts under callgrind
+    // (--toggle-collect='*oursKeyed*', '*sdlKeyed*', '*oursSized*', '*sdlSized*',
+    // '*oursTurned*' or '*plainTurned*').
+    // bench_sprites --calls N SIDE: N calls of one side (oursKeyed, sdlKeyed, oursSized,
+    // sdlSized, oursTurned or plainTurned) between the count markers, for counts on the
+    // console's processor.
+    if (argc == 4 && std::strcmp(argv[1], "--calls") == 0) {
+        const struct {
+            const char* name;
+            void (*call)(int);
+        } sides[] = {{"oursKeyed", korvane::oursKeyed},   {"sdlKeyed", korvane::sdlKeyed},
+                     {"oursSized", korvane::oursSized},   {"sdlSized", korvane::sdlSized},
+                     {"oursTurned", korvane::oursTurned}, {"plainTurned", korvane::plainTurned}};
+        const int calls = std::atoi(argv[2]);
+        for (const auto& side : sides)
+            if (std::strcmp(argv[3], side.name) == 0) {
+                korvane::bench::counted([&] {
+                    for (int i = 0; i < calls; ++i) side.call(i);
+                });
+                korvane::bench::leave(0);
+            }
+        std::fprintf(stderr, "bench_sprites: no side %s\n", argv[3]);
+        korvane::bench::leave(2);
+    }
     if (argc == 3 && std::strcmp(argv[1], "--calls") == 0) {
         const int calls = std::atoi(argv[2]);
         for (int i = 0; i < calls; ++i) {
@@ -279,6 +333,8 @@ int main(int argc, char** argv) {
             korvane::sdlKeyed(i);
             korvane::oursSized(i);
             korvane::sdlSized(i);
+            korvane::oursTurned(i);
+            korvane::plainTurned(i);
         }
         std::printf("%d calls of each side\n", calls);
         korvane::bench::leave(0);

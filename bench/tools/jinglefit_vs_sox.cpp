@@ -2,7 +2,11 @@
 // same 3-minute 44,100 Hz stereo WAV, both as the separate programs a user runs:
 //   jinglefit make IN OUT.wav
 //   sox IN -r 22050 -c 2 -b 16 OUT.wav trim 0 2.7
-// Both outputs are checked to be boot-ready first. The runs are interleaved after one
+// Both outputs are checked first: boot-ready, and the same sound. sox's output is the
+// reference: over the part before jinglefit's fade-out, the difference between the two
+// must stay 40 dB under sox's own level (two high-quality resamplers of the same song
+// differ by far less; silence, another song or a shifted one differ by about as much as
+// the sound itself). The runs are interleaved after one
 // warm-up run each; the tool prints the median and best wall and processor times, the
 // page faults (fresh memory touched, which costs about 10 us a page on our virtual
 // machines) and, when valgrind is there, each program's instruction count under callgrind.
@@ -10,12 +14,14 @@
 // rounds, to show how much of either run is starting.
 // Goal: jinglefit takes at most the time sox does (ratio <= 1.0).
 //   bench_jinglefit_vs_sox [RUNS]   (default 15)
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +95,40 @@ long long instructions(const std::vector<std::string>& command, const std::strin
     return -1;
 }
 
+// A sound file's interleaved stereo 16-bit samples at 22,050 Hz, or nothing.
+std::vector<short> stereoSamples(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<short> samples;
+    if (file == nullptr) return samples;
+    if (info.channels == 2 && info.samplerate == 22050) {
+        samples.resize(static_cast<size_t>(info.frames) * 2);
+        samples.resize(static_cast<size_t>(sf_readf_short(file, samples.data(), info.frames)) * 2);
+    }
+    sf_close(file);
+    return samples;
+}
+
+// How far jinglefit's output is from sox's: the energy of their difference over sox's,
+// in dB, over the frames both hold but their last 0.2 s and 512 frames (jinglefit's
+// fade-out and the tail the console never plays); +inf when they cannot be compared.
+constexpr double kSameSoundDb = -40;
+constexpr size_t kUncomparedFrames = 4410 + 512;
+
+double differenceDb(const std::vector<short>& ours, const std::vector<short>& reference) {
+    size_t frames = std::min(ours.size(), reference.size()) / 2;
+    if (frames < kUncomparedFrames + 22050) return INFINITY;  // under a second to compare
+    frames -= kUncomparedFrames;
+    double difference = 0, level = 0;
+    for (size_t i = 0; i < frames * 2; ++i) {
+        const double d = static_cast<double>(ours[i]) - reference[i];
+        difference += d * d;
+        level += static_cast<double>(reference[i]) * reference[i];
+    }
+    if (level == 0) return INFINITY;
+    return difference == 0 ? -INFINITY : 10 * std::log10(difference / level);
+}
+
 bool onPath(const std::string& program) {
     return run({"sh", "-c", "command -v " + program}).status == 0;
 }
@@ -122,9 +162,19 @@ int main(int argc, char** argv) {
         run({JINGLEFIT, "check", ours, theirs}, "/dev/stderr");
         return 1;
     }
-    std::printf("outputs: jinglefit %ju bytes, sox %ju bytes, both boot-ready\n",
-                static_cast<std::uintmax_t>(std::filesystem::file_size(ours)),
-                static_cast<std::uintmax_t>(std::filesystem::file_size(theirs)));
+    const double db = differenceDb(stereoSamples(ours), stereoSamples(theirs));
+    if (!(db <= kSameSoundDb)) {
+        std::fprintf(stderr,
+                     "bench: jinglefit's output is not sox's sound: their difference is %.1f dB "
+                     "against sox's level (at most %.0f dB)\n",
+                     db, kSameSoundDb);
+        return 1;
+    }
+    std::printf(
+        "outputs: jinglefit %ju bytes, sox %ju bytes, both boot-ready; the same sound "
+        "(their difference %.1f dB against sox's level, at most %.0f dB)\n",
+        static_cast<std::uintmax_t>(std::filesystem::file_size(ours)),
+        static_cast<std::uintmax_t>(std::filesystem::file_size(theirs)), db, kSameSoundDb);
 
     std::vector<double> oursWall, oursCpu, oursFaults, theirWall, theirCpu, theirFaults;
     std::vector<double> oursStart, theirStart;

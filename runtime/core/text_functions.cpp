@@ -82,6 +82,17 @@ double FINDTEXT(const RString& text, const RString& part) {
 
 namespace {
 
+// The decimal digits of magnitude, last first; returns how many.
+template <class Unsigned>
+int reversedDigits(Unsigned magnitude, char* digits) {
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return n;
+}
+
 // printf's "%*.0f" of a whole number below 10^15, without printf: the header
 // columns format thousands of these per listing.
 bool formatWholeNumber(char* out, int32_t width, double value) {
@@ -90,12 +101,12 @@ bool formatWholeNumber(char* out, int32_t width, double value) {
         return false;  // not finite, not whole, or negative zero
     }
     char digits[24];
-    int n = 0;
-    uint64_t magnitude = static_cast<uint64_t>(std::fabs(value));
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    // The console's processor has no divide instruction: a 64-bit division by ten is a
+    // library call of a few hundred instructions a digit, a 32-bit one a multiplication.
+    // Numbers that fit in 32 bits (every header column's) take the short road.
+    const double magnitude = std::fabs(value);
+    int n = magnitude < 4294967296.0 ? reversedDigits(static_cast<uint32_t>(magnitude), digits)
+                                     : reversedDigits(static_cast<uint64_t>(magnitude), digits);
     if (value < 0) digits[n++] = '-';
     int32_t field = width < 0 ? -width : width;
     int32_t padding = field > n ? field - n : 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "runtime/graphics/blend.h"
 #include "runtime/graphics/image.h"
@@ -40,6 +41,38 @@ float foldedRadians(float degrees) {
 // A sine or cosine in 16.16 fixed point, truncated toward zero.
 int32_t fixedSine(float degrees) {
     return static_cast<int32_t>(polySine(foldedRadians(degrees)) * 65536.0f);
+}
+
+// The turned square's pixels, row by row, in the integer type Int: every product of a
+// distance from the centre (at most side / 2) and a 16.16 sine must fit in it.
+template <class Int>
+void turnPixels(const PixelImage& image, int32_t side, int32_t sine32, int32_t cosine32,
+                PixelImage& out) {
+    const Int sine = sine32, cosine = cosine32;
+    const Int t = side / 2;
+    const Int halfW = image.width / 2, halfH = image.height / 2;
+    const uint16_t key = image.keyColour;
+    using Unsigned = std::make_unsigned_t<Int>;
+    const auto w = static_cast<Unsigned>(image.width), h = static_cast<Unsigned>(image.height);
+    uint16_t* dst = out.pixels;
+    for (Int y = 0; y < side; ++y) {
+        // The row's parts of the source position; the column's parts step along x.
+        const Int columnBase = halfW - (((y - t) * sine) >> 16);
+        const Int rowBase = halfH + (((y - t) * cosine) >> 16);
+        Int alongCos = -t * cosine, alongSin = -t * sine;
+        uint8_t rowKeyed = 0;
+        for (Int x = 0; x < side; ++x, alongCos += cosine, alongSin += sine) {
+            const Int column = columnBase + (alongCos >> 16);
+            const Int row = rowBase + (alongSin >> 16);
+            uint16_t v = key;
+            if (static_cast<Unsigned>(column) < w && static_cast<Unsigned>(row) < h)
+                v = image.pixels[static_cast<Unsigned>(row) * w + static_cast<Unsigned>(column)];
+            rowKeyed |= v == key;
+            *dst++ = v;
+        }
+        out.rowFlags[y] = rowKeyed;
+        out.keyed |= rowKeyed;
+    }
 }
 
 }  // namespace
@@ -119,30 +152,14 @@ void rotateImage(const PixelImage& image, double angle, PixelImage& out) {
 
     // An angle that is no number, or infinite, turns nothing.
     const float degrees = std::isfinite(static_cast<float>(angle)) ? static_cast<float>(angle) : 0;
-    const int64_t sine = fixedSine(degrees), cosine = fixedSine(degrees + 90.0f);
-    const int64_t t = side / 2;
-    const int64_t halfW = image.width / 2, halfH = image.height / 2;
-    const uint16_t key = image.keyColour;
-    const auto w = static_cast<uint64_t>(image.width), h = static_cast<uint64_t>(image.height);
-    uint16_t* dst = out.pixels;
-    for (int64_t y = 0; y < side; ++y) {
-        // The row's parts of the source position; the column's parts step along x.
-        const int64_t columnBase = halfW - (((y - t) * sine) >> 16);
-        const int64_t rowBase = halfH + (((y - t) * cosine) >> 16);
-        int64_t alongCos = -t * cosine, alongSin = -t * sine;
-        uint8_t rowKeyed = 0;
-        for (int64_t x = 0; x < side; ++x, alongCos += cosine, alongSin += sine) {
-            const int64_t column = columnBase + (alongCos >> 16);
-            const int64_t row = rowBase + (alongSin >> 16);
-            uint16_t v = key;
-            if (static_cast<uint64_t>(column) < w && static_cast<uint64_t>(row) < h)
-                v = image.pixels[row * image.width + column];
-            rowKeyed |= v == key;
-            *dst++ = v;
-        }
-        out.rowFlags[y] = rowKeyed;
-        out.keyed |= rowKeyed;
-    }
+    const int32_t sine = fixedSine(degrees), cosine = fixedSine(degrees + 90.0f);
+    // The console's processor multiplies 64-bit numbers in several instructions and
+    // shifts them in several more: a square under 32,768 pixels a side (a picture up to
+    // about 23,000), whose half side times 65536 fits in 32 bits, turns in 32-bit numbers.
+    if (side < 32768)
+        turnPixels<int32_t>(image, side, sine, cosine, out);
+    else
+        turnPixels<int64_t>(image, side, sine, cosine, out);
 }
 
 }  // namespace korvane

@@ -8,6 +8,18 @@
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/upper_memory.h"
 
+// Where a frame's work ends (the wait for the frame time starts) and where the next
+// frame's starts: empty leaf functions, never inlined, that the instruction counts of
+// make bench-arm take as the bounds of a frame (scripts/bench-arm). A call each a frame.
+extern "C" {
+[[gnu::noipa]] void korvane_frame_work_end() {
+    asm volatile("");
+}
+[[gnu::noipa]] void korvane_frame_work_begin() {
+    asm volatile("");
+}
+}
+
 namespace korvane {
 
 double OpenGLZazorade::present() {
@@ -25,6 +37,7 @@ double OpenGLZazorade::present() {
         blitClearBack();
     }
 
+    korvane_frame_work_end();
     const double t0 = pacingClock();
     double now = t0;
     while (true) {
@@ -32,6 +45,7 @@ double OpenGLZazorade::present() {
         if (now > nextFrameTime) break;
         seam::frameWaitHint(nextFrameTime - now);
     }
+    korvane_frame_work_begin();
     nextFrameTime += framePeriod;
     if (framePeriod > 0) {
         // Frames already late are dropped from the schedule: no burst of catch-up frames.

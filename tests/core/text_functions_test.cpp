@@ -102,9 +102,11 @@ TEST(TextCommands, FormatNumber) {
 
 // Whole numbers without decimals take a path of their own; it must give printf's text.
 TEST(TextCommands, FormatNumberOfWholeNumbersMatchesPrintf) {
-    const double values[] = {
-        0.0,  -0.0,  1.0, -1.0, 9.0,  10.0,  -10.0, 976.0, 44100, 123456, 999999999999999.0,
-        1e15, -1e15, 0.5, 2.5,  -2.5, 1e300, -7.0};
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 9.0, 10.0, -10.0, 976.0, 44100, 123456,
+                             999999999999999.0, 1e15, -1e15, 0.5, 2.5, -2.5, 1e300, -7.0,
+                             // Either side of the largest 32-bit magnitude.
+                             4294967295.0, 4294967296.0, -4294967295.0, -4294967296.0,
+                             4294967297.0};
     const int widths[] = {0, 1, 2, 4, 5, 20, -1, -4, -20};
     for (double v : values) {
         for (int w : widths) {
