@@ -1,0 +1,341 @@
+// Triangle setup and spans. Positions are snapped to 1/256 pixel and the edges walked
+// exactly, row by row, in 64-bit integers. Every attribute is a plane over the pixel
+// centres, held modulo 2^32 in 32-bit fixed point: a span only adds, so nothing per pixel
+// is floating point, and wrapped texture positions stay exact.
+#include "softgl/triangle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace korvane::softgl {
+
+namespace {
+
+constexpr int64_t kSub = 256;  // sub-pixel steps per pixel
+
+// An attribute over the buffer: its value at the centre of pixel (0, 0) and its steps
+// per pixel to the right and down, all modulo 2^32.
+struct Plane {
+    uint32_t origin = 0, dx = 0, dy = 0;
+    uint32_t at(int32_t column, int32_t row) const {
+        return origin + dx * static_cast<uint32_t>(column) + dy * static_cast<uint32_t>(row);
+    }
+};
+
+uint32_t wrap(double v) {
+    return static_cast<uint32_t>(static_cast<int64_t>(std::llround(std::fmod(v, 4294967296.0))));
+}
+
+// The plane through three values at the snapped vertices.
+struct PlaneMaker {
+    int64_t x0, y0, dx1, dy1, dx2, dy2;
+    double area2;
+    Plane make(double a0, double a1, double a2) const {
+        if (a0 == a1 && a0 == a2) {
+            const uint32_t v = wrap(a0);
+            return {v, 0, 0};
+        }
+        const double d1 = a1 - a0, d2 = a2 - a0;
+        const double gx = (d1 * static_cast<double>(dy2) - d2 * static_cast<double>(dy1)) *
+                          static_cast<double>(kSub) / area2;
+        const double gy = (d2 * static_cast<double>(dx1) - d1 * static_cast<double>(dx2)) *
+                          static_cast<double>(kSub) / area2;
+        const double origin = a0 + gx * static_cast<double>(kSub / 2 - x0) / kSub +
+                              gy * static_cast<double>(kSub / 2 - y0) / kSub;
+        return {wrap(origin), wrap(gx), wrap(gy)};
+    }
+};
+
+int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
+    int64_t q = n / d;
+    if (n % d != 0 && n < 0) --q;
+    return q;
+}
+
+// One edge walked down the rows: the first column inside (a left edge) or the first
+// column past the triangle (a right edge) is ceil(N / D), N stepping by a constant a row.
+struct Edge {
+    enum Kind { kLeft, kRight, kFlat } kind;
+    int64_t q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;  // N = q D + r, 0 <= r < D
+    bool flatInside = false;                            // a flat edge: the rows it lets in
+    int64_t flatValue = 0, flatStep = 0;
+    bool flatInclusive = false;
+
+    void start(int64_t n, int64_t step) {
+        q = floorDiv(n, d);
+        r = n - q * d;
+        stepQ = floorDiv(step, d);
+        stepR = step - stepQ * d;
+    }
+    int64_t bound() const { return q + (r != 0 ? 1 : 0); }
+    void next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+// The edge from a to b of a triangle wound so that its inside is where
+// E = (y - ya)(xb - xa) - (x - xa)(yb - ya) is positive, started at row `row`.
+// A pixel centre on an edge is inside when the edge is a left one (E grows to the
+// right) or a top one in GL's window coordinates, whose rows count upward: a flat edge
+// with the inside above it on the screen. That is the top-left rule as GL's reference
+// renderers apply it.
+Edge makeEdge(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int32_t row) {
+    Edge e{};
+    const int64_t dx = xb - xa, dy = yb - ya;
+    const int64_t cy = kSub * row + kSub / 2;
+    // E at the centre of column c of this row: k - kSub * dy * c.
+    const int64_t k = (cy - ya) * dx - (kSub / 2 - xa) * dy;
+    const int64_t kStep = kSub * dx;
+    if (dy < 0) {
+        e.kind = Edge::kLeft;  // inside from ceil(-k / (kSub |dy|)), inclusive
+        e.d = -kSub * dy;
+        e.start(-k, -kStep);
+    } else if (dy > 0) {
+        e.kind = Edge::kRight;  // inside before ceil(k / (kSub dy))
+        e.d = kSub * dy;
+        e.start(k, kStep);
+    } else {
+        e.kind = Edge::kFlat;
+        e.flatValue = k;
+        e.flatStep = kStep;
+        e.flatInclusive = dx < 0;
+    }
+    return e;
+}
+
+struct Triangle {
+    const DrawSetup* setup;
+    Plane colour[4], s, t, z;
+    const uint16_t* texels;
+    uint32_t widthMask, heightMask, widthShift;
+    uint32_t sourceFactor, destinationFactor;  // blend factor kinds
+};
+
+enum Factor : uint32_t { kZero, kOne, kAlpha, kOneMinusAlpha };
+
+Factor factorOf(GLenum f) {
+    switch (f) {
+        case GL_ZERO:
+            return kZero;
+        case GL_ONE:
+            return kOne;
+        case GL_SRC_ALPHA:
+            return kAlpha;
+        default:
+            return kOneMinusAlpha;
+    }
+}
+
+inline uint32_t factorValue(uint32_t kind, uint32_t alpha) {
+    switch (kind) {
+        case kZero:
+            return 0;
+        case kOne:
+            return 1u << 24;
+        case kAlpha:
+            return alpha;
+        default:
+            return (1u << 24) - alpha;
+    }
+}
+
+// One channel of source s and destination d (both at most 63) blended and rounded.
+inline uint32_t blendChannel(uint32_t s, uint32_t d, uint32_t fs, uint32_t fd, uint32_t top) {
+    const uint32_t v = (s * fs + d * fd + (1u << 23)) >> 24;
+    return v > top ? top : v;
+}
+
+// Colour channel (1.0 = 1 << 24) times a channel value at most `top`, rounded.
+inline int32_t scale(int32_t colour, int32_t value) {
+    return (value * colour + (1 << 23)) >> 24;
+}
+
+template <bool Textured, bool Smooth, bool WhiteTexels, bool Blend, bool Depth>
+void span(const Triangle& tri, int32_t row, int32_t left, int32_t right) {
+    const Target& target = tri.setup->target;
+    uint16_t* out = target.colour + static_cast<size_t>(row) * target.width;
+    uint16_t* depth = Depth ? target.depth + static_cast<size_t>(row) * target.width : nullptr;
+    int32_t c[4];
+    for (int i = 0; i < 4; ++i) c[i] = static_cast<int32_t>(tri.colour[i].at(left, row));
+    uint32_t s = Textured ? tri.s.at(left, row) : 0;
+    uint32_t t = Textured ? tri.t.at(left, row) : 0;
+    uint32_t z = Depth ? tri.z.at(left, row) : 0;
+    // Without texels the fragment colour is the same all along a flat span.
+    const uint32_t flatPixel =
+        static_cast<uint32_t>(scale(c[0], 31) << 11 | scale(c[1], 63) << 5 | scale(c[2], 31));
+    for (int32_t x = left; x < right; ++x) {
+        bool draw = true;
+        if constexpr (Depth) {
+            const int32_t zi = static_cast<int32_t>(z);
+            const auto z16 = static_cast<uint16_t>(zi < 0 ? 0 : static_cast<uint32_t>(zi) >> 15);
+            draw = z16 < depth[x];
+            if (draw) depth[x] = z16;
+            z += tri.z.dx;
+        }
+        if (draw) {
+            uint32_t r, g, b;
+            if constexpr (Textured) {
+                const uint32_t texel = tri.texels[((t >> 16) & tri.heightMask) << tri.widthShift |
+                                                  ((s >> 16) & tri.widthMask)];
+                r = texel >> 11;
+                g = texel >> 5 & 63;
+                b = texel & 31;
+                if constexpr (!WhiteTexels) {
+                    r = static_cast<uint32_t>(scale(c[0], static_cast<int32_t>(r)));
+                    g = static_cast<uint32_t>(scale(c[1], static_cast<int32_t>(g)));
+                    b = static_cast<uint32_t>(scale(c[2], static_cast<int32_t>(b)));
+                }
+            } else if constexpr (Smooth) {
+                r = static_cast<uint32_t>(scale(c[0], 31));
+                g = static_cast<uint32_t>(scale(c[1], 63));
+                b = static_cast<uint32_t>(scale(c[2], 31));
+            } else {
+                r = flatPixel >> 11;
+                g = flatPixel >> 5 & 63;
+                b = flatPixel & 31;
+            }
+            if constexpr (Blend) {
+                const int32_t a = c[3] < 0 ? 0 : (c[3] > (1 << 24) ? 1 << 24 : c[3]);
+                const uint32_t fs = factorValue(tri.sourceFactor, static_cast<uint32_t>(a));
+                const uint32_t fd = factorValue(tri.destinationFactor, static_cast<uint32_t>(a));
+                const uint32_t d = out[x];
+                r = blendChannel(r, d >> 11, fs, fd, 31);
+                g = blendChannel(g, d >> 5 & 63, fs, fd, 63);
+                b = blendChannel(b, d & 31, fs, fd, 31);
+            }
+            out[x] = static_cast<uint16_t>(r << 11 | g << 5 | b);
+        }
+        if constexpr (Smooth)
+            for (int i = 0; i < 4; ++i) c[i] += static_cast<int32_t>(tri.colour[i].dx);
+        if constexpr (Textured) {
+            s += tri.s.dx;
+            t += tri.t.dx;
+        }
+    }
+}
+
+using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
+
+template <bool Textured, bool Smooth, bool WhiteTexels>
+SpanFunction pickBlendDepth(bool blend, bool depth) {
+    if (blend)
+        return depth ? span<Textured, Smooth, WhiteTexels, true, true>
+                     : span<Textured, Smooth, WhiteTexels, true, false>;
+    return depth ? span<Textured, Smooth, WhiteTexels, false, true>
+                 : span<Textured, Smooth, WhiteTexels, false, false>;
+}
+
+SpanFunction pickSpan(bool textured, bool smooth, bool white, bool blend, bool depth) {
+    if (!textured)
+        return smooth ? pickBlendDepth<false, true, false>(blend, depth)
+                      : pickBlendDepth<false, false, false>(blend, depth);
+    if (smooth) return pickBlendDepth<true, true, false>(blend, depth);
+    return white ? pickBlendDepth<true, false, true>(blend, depth)
+                 : pickBlendDepth<true, false, false>(blend, depth);
+}
+
+bool flat(const Plane& p) {
+    return p.dx == 0 && p.dy == 0;
+}
+
+}  // namespace
+
+void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVertex& vb,
+                  const RasterVertex& vc) {
+    const RasterVertex* v[3] = {&va, &vb, &vc};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(v[i]->x * kSub);
+        Y[i] = std::llround(v[i]->y * kSub);
+    }
+    int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area2 == 0) return;
+    if (area2 < 0) {  // wind it so that the inside is on the positive side of every edge
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area2 = -area2;
+    }
+
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int32_t top = static_cast<int32_t>(-floorDiv(-(minY - kSub / 2), kSub));  // ceil
+    int32_t bottom = static_cast<int32_t>(floorDiv(maxY - kSub / 2, kSub)) + 1;
+    top = std::max(top, setup.clipTop);
+    bottom = std::min(bottom, setup.clipBottom);
+    if (top >= bottom) return;
+
+    Triangle tri{};
+    tri.setup = &setup;
+    const PlaneMaker planes{
+        X[0], Y[0], X[1] - X[0], Y[1] - Y[0], X[2] - X[0], Y[2] - Y[0], static_cast<double>(area2)};
+    for (int i = 0; i < 4; ++i)
+        tri.colour[i] = setup.flatColour != nullptr
+                            ? Plane{wrap(setup.flatColour[i]), 0, 0}
+                            : planes.make(v[0]->colour[i], v[1]->colour[i], v[2]->colour[i]);
+    const bool textured = setup.texture != nullptr;
+    if (textured) {
+        tri.s = planes.make(v[0]->s, v[1]->s, v[2]->s);
+        tri.t = planes.make(v[0]->t, v[1]->t, v[2]->t);
+        tri.texels = setup.texture->texels;
+        tri.widthMask = static_cast<uint32_t>(setup.texture->width - 1);
+        tri.heightMask = static_cast<uint32_t>(setup.texture->height - 1);
+        tri.widthShift = static_cast<uint32_t>(setup.texture->widthShift);
+    }
+    if (setup.depthTest) {
+        constexpr double kDepthUnit = 65535.0 * 32768.0;  // z = 1 at 65535 << 15
+        tri.z = planes.make(v[0]->z * kDepthUnit, v[1]->z * kDepthUnit, v[2]->z * kDepthUnit);
+    }
+
+    // Blending that changes nothing is left out, and so is a triangle it would hide.
+    bool blend = setup.blending;
+    tri.sourceFactor = factorOf(setup.blendSource);
+    tri.destinationFactor = factorOf(setup.blendDestination);
+    const bool smooth = !(flat(tri.colour[0]) && flat(tri.colour[1]) && flat(tri.colour[2]));
+    if (blend && flat(tri.colour[3])) {
+        const auto alpha = static_cast<int32_t>(tri.colour[3].origin);
+        const uint32_t a =
+            alpha < 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(alpha), 1u << 24);
+        const uint32_t fs = factorValue(tri.sourceFactor, a);
+        const uint32_t fd = factorValue(tri.destinationFactor, a);
+        if (fs == 1u << 24 && fd == 0) blend = false;
+        if (fs == 0 && fd == 1u << 24 && !setup.depthTest) return;
+    }
+    const uint32_t one = 1u << 24;
+    const bool white = !smooth && tri.colour[0].origin == one && tri.colour[1].origin == one &&
+                       tri.colour[2].origin == one;
+    const SpanFunction spanOf = pickSpan(textured, smooth || (blend && !flat(tri.colour[3])), white,
+                                         blend, setup.depthTest);
+
+    Edge edges[3] = {makeEdge(X[0], Y[0], X[1], Y[1], top), makeEdge(X[1], Y[1], X[2], Y[2], top),
+                     makeEdge(X[2], Y[2], X[0], Y[0], top)};
+    for (int32_t row = top; row < bottom; ++row) {
+        int64_t left = setup.clipLeft, right = setup.clipRight;
+        bool inside = true;
+        for (Edge& e : edges) {
+            switch (e.kind) {
+                case Edge::kLeft:
+                    left = std::max(left, e.bound());
+                    e.next();
+                    break;
+                case Edge::kRight:
+                    right = std::min(right, e.bound());
+                    e.next();
+                    break;
+                case Edge::kFlat:
+                    inside = inside && (e.flatValue > 0 || (e.flatValue == 0 && e.flatInclusive));
+                    e.flatValue += e.flatStep;
+                    break;
+            }
+        }
+        if (inside && left < right)
+            spanOf(tri, row, static_cast<int32_t>(left), static_cast<int32_t>(right));
+    }
+}
+
+}  // namespace korvane::softgl
