@@ -184,11 +184,10 @@ void WindowPos2i(GLint x, GLint y) {
 }
 
 uint16_t packColour(const float rgba[4]) {
-    const auto channel = [](float v, int top) {
-        return static_cast<uint16_t>(std::lround(clamp01(v) * static_cast<float>(top)));
-    };
-    return static_cast<uint16_t>(channel(rgba[0], 31) << 11 | channel(rgba[1], 63) << 5 |
-                                 channel(rgba[2], 31));
+    // 8 bits a channel, rounded, then the low bits dropped, as fragments go.
+    const auto channel = [](float v) { return static_cast<int>(std::lround(clamp01(v) * 255.0f)); };
+    return static_cast<uint16_t>((channel(rgba[0]) >> 3) << 11 | (channel(rgba[1]) >> 2) << 5 |
+                                 channel(rgba[2]) >> 3);
 }
 
 uint16_t depthValue(double z) {

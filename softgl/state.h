@@ -74,7 +74,7 @@ void release(void* block);
 // The texture bound to GL_TEXTURE_2D, when it has an image.
 const Texture* boundImage();
 
-// Colour channel conversions to 5:6:5, rounding to nearest.
+// A colour to 5:6:5: each channel rounded to 8 bits, then its low bits dropped.
 uint16_t packColour(const float rgba[4]);
 uint16_t depthValue(double z);  // z in 0..1 -> 0..65535
 

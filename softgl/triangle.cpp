@@ -132,28 +132,46 @@ Factor factorOf(GLenum f) {
     }
 }
 
+// A blend factor for alpha (both 1.0 = 1 << 16).
 inline uint32_t factorValue(uint32_t kind, uint32_t alpha) {
     switch (kind) {
         case kZero:
             return 0;
         case kOne:
-            return 1u << 24;
+            return 1u << 16;
         case kAlpha:
             return alpha;
         default:
-            return (1u << 24) - alpha;
+            return (1u << 16) - alpha;
     }
 }
 
-// One channel of source s and destination d (both at most 63) blended and rounded.
-inline uint32_t blendChannel(uint32_t s, uint32_t d, uint32_t fs, uint32_t fd, uint32_t top) {
-    const uint32_t v = (s * fs + d * fd + (1u << 23)) >> 24;
-    return v > top ? top : v;
+// Fragment colours are worked out in 8 bits a channel and go to 5:6:5 as every colour of
+// the runtime does, by dropping the low bits: the reference renderers do the same.
+
+// A 5:6:5 channel widened to 8 bits (bits repeated, so 31 and 63 give 255).
+inline uint32_t widen5(uint32_t v) {
+    return v << 3 | v >> 2;
+}
+inline uint32_t widen6(uint32_t v) {
+    return v << 2 | v >> 4;
 }
 
-// Colour channel (1.0 = 1 << 24) times a channel value at most `top`, rounded.
-inline int32_t scale(int32_t colour, int32_t value) {
-    return (value * colour + (1 << 23)) >> 24;
+// An 8-bit channel value times a colour channel (1.0 = 1 << 24), rounded.
+inline uint32_t scale(int32_t colour, uint32_t value) {
+    const int32_t c16 = colour >> 8;
+    const int32_t v = (static_cast<int32_t>(value) * c16 + (1 << 15)) >> 16;
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Source s and destination d (8 bits) blended with factors of 1.0 = 1 << 16, rounded.
+inline uint32_t blendChannel(uint32_t s, uint32_t d, uint32_t fs, uint32_t fd) {
+    const uint32_t v = (s * fs + d * fd + (1u << 15)) >> 16;
+    return v > 255 ? 255 : v;
+}
+
+inline uint16_t pack8(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
 }
 
 template <bool Textured, bool Smooth, bool WhiteTexels, bool Blend, bool Depth>
@@ -167,8 +185,8 @@ void span(const Triangle& tri, int32_t row, int32_t left, int32_t right) {
     uint32_t t = Textured ? tri.t.at(left, row) : 0;
     uint32_t z = Depth ? tri.z.at(left, row) : 0;
     // Without texels the fragment colour is the same all along a flat span.
-    const uint32_t flatPixel =
-        static_cast<uint32_t>(scale(c[0], 31) << 11 | scale(c[1], 63) << 5 | scale(c[2], 31));
+    const uint32_t flatR = scale(c[0], 255), flatG = scale(c[1], 255), flatB = scale(c[2], 255);
+    uint32_t texel = 0;
     for (int32_t x = left; x < right; ++x) {
         bool draw = true;
         if constexpr (Depth) {
@@ -179,37 +197,44 @@ void span(const Triangle& tri, int32_t row, int32_t left, int32_t right) {
             z += tri.z.dx;
         }
         if (draw) {
-            uint32_t r, g, b;
             if constexpr (Textured) {
-                const uint32_t texel = tri.texels[((t >> 16) & tri.heightMask) << tri.widthShift |
-                                                  ((s >> 16) & tri.widthMask)];
-                r = texel >> 11;
-                g = texel >> 5 & 63;
-                b = texel & 31;
-                if constexpr (!WhiteTexels) {
-                    r = static_cast<uint32_t>(scale(c[0], static_cast<int32_t>(r)));
-                    g = static_cast<uint32_t>(scale(c[1], static_cast<int32_t>(g)));
-                    b = static_cast<uint32_t>(scale(c[2], static_cast<int32_t>(b)));
-                }
-            } else if constexpr (Smooth) {
-                r = static_cast<uint32_t>(scale(c[0], 31));
-                g = static_cast<uint32_t>(scale(c[1], 63));
-                b = static_cast<uint32_t>(scale(c[2], 31));
+                texel = tri.texels[((t >> 16) & tri.heightMask) << tri.widthShift |
+                                   ((s >> 16) & tri.widthMask)];
+            }
+            if constexpr (Textured && WhiteTexels && !Blend) {
+                out[x] = static_cast<uint16_t>(texel);  // the texel as it is
             } else {
-                r = flatPixel >> 11;
-                g = flatPixel >> 5 & 63;
-                b = flatPixel & 31;
+                uint32_t r, g, b;
+                if constexpr (Textured) {
+                    r = widen5(texel >> 11);
+                    g = widen6(texel >> 5 & 63);
+                    b = widen5(texel & 31);
+                    if constexpr (!WhiteTexels) {
+                        r = scale(c[0], r);
+                        g = scale(c[1], g);
+                        b = scale(c[2], b);
+                    }
+                } else if constexpr (Smooth) {
+                    r = scale(c[0], 255);
+                    g = scale(c[1], 255);
+                    b = scale(c[2], 255);
+                } else {
+                    r = flatR;
+                    g = flatG;
+                    b = flatB;
+                }
+                if constexpr (Blend) {
+                    const int32_t a16 = c[3] >> 8;
+                    const auto a = static_cast<uint32_t>(a16 < 0 ? 0 : (a16 > 65536 ? 65536 : a16));
+                    const uint32_t fs = factorValue(tri.sourceFactor, a);
+                    const uint32_t fd = factorValue(tri.destinationFactor, a);
+                    const uint32_t d = out[x];
+                    r = blendChannel(r, widen5(d >> 11), fs, fd);
+                    g = blendChannel(g, widen6(d >> 5 & 63), fs, fd);
+                    b = blendChannel(b, widen5(d & 31), fs, fd);
+                }
+                out[x] = pack8(r, g, b);
             }
-            if constexpr (Blend) {
-                const int32_t a = c[3] < 0 ? 0 : (c[3] > (1 << 24) ? 1 << 24 : c[3]);
-                const uint32_t fs = factorValue(tri.sourceFactor, static_cast<uint32_t>(a));
-                const uint32_t fd = factorValue(tri.destinationFactor, static_cast<uint32_t>(a));
-                const uint32_t d = out[x];
-                r = blendChannel(r, d >> 11, fs, fd, 31);
-                g = blendChannel(g, d >> 5 & 63, fs, fd, 63);
-                b = blendChannel(b, d & 31, fs, fd, 31);
-            }
-            out[x] = static_cast<uint16_t>(r << 11 | g << 5 | b);
         }
         if constexpr (Smooth)
             for (int i = 0; i < 4; ++i) c[i] += static_cast<int32_t>(tri.colour[i].dx);

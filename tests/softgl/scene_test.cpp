@@ -336,7 +336,7 @@ std::vector<Scene> scenes() {
                      c.fan(scaled(texelQuad(8, 8, 60, 50, 3, 4), 1.0f), true);
                      c.gl.Disable(GL_BLEND);
                  }});
-    s.push_back({"blend strength 0.5", Rule::kStep, kScaledTexels, [](const Canvas& c) {
+    s.push_back({"blend strength 0.5", Rule::kExact, "", [](const Canvas& c) {
                      c.gl.Enable(GL_BLEND);
                      c.fan(scaled(texelQuad(8, 8, 60, 50, 3, 4), 0.5f), true);
                      c.fan(scaled({at(50, 30), at(90, 40), at(70, 70)}, 0.5f));
