@@ -56,6 +56,9 @@ namespace {
 constexpr int kQuads = 1000;
 constexpr int kSlot = 7;
 constexpr int kSide = 32;  // the sprite picture
+// A quad shows the picture's top-left 16 x 16 pixels, one to one: every pixel centre
+// samples the middle of a picture pixel (at twice the size, the centres would fall on
+// the edges between picture pixels, where each renderer's rounding picks its own side).
 constexpr int kQuadSide = 16;
 
 // The engine on the headless virtual console with a 32 x 32 sprite in slot kSlot and
@@ -111,9 +114,9 @@ void ourQuads(int frame) {
         const Placement p = place(q, frame);
         BEGINPOLYGON(kSlot);
         POLYGONVERTEX(p.x, p.y, 0, 0, p.colour);
-        POLYGONVERTEX(p.x + kQuadSide, p.y, kSide, 0, p.colour);
-        POLYGONVERTEX(p.x + kQuadSide, p.y + kQuadSide, kSide, kSide, p.colour);
-        POLYGONVERTEX(p.x, p.y + kQuadSide, 0, kSide, p.colour);
+        POLYGONVERTEX(p.x + kQuadSide, p.y, kQuadSide, 0, p.colour);
+        POLYGONVERTEX(p.x + kQuadSide, p.y + kQuadSide, kQuadSide, kQuadSide, p.colour);
+        POLYGONVERTEX(p.x, p.y + kQuadSide, 0, kQuadSide, p.colour);
         ENDPOLYGON();
     }
     screenSurface();  // 2D code reaching the back buffer: the frame lands there
@@ -185,6 +188,7 @@ void rivalQuads(int frame) {
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, sizeof(PolygonVertex), &vertices[0].r);
     constexpr float kCorners[4][4] = {{0, 0, 0, 1}, {1, 0, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 0}};
+    constexpr float kShown = static_cast<float>(kQuadSide) / kSide;  // of the picture's side
     for (int q = 0; q < kQuads; ++q) {
         const Placement p = place(q, frame);
         const float r = static_cast<float>(p.colour & 255) / 255.0f;
@@ -193,8 +197,8 @@ void rivalQuads(int frame) {
         for (int i = 0; i < 4; ++i)
             vertices[i] = {static_cast<float>(p.x + kQuadSide * kCorners[i][0]),
                            -static_cast<float>(p.y + kQuadSide * kCorners[i][1]),
-                           kCorners[i][2],
-                           kCorners[i][3],
+                           kCorners[i][2] * kShown,
+                           1.0f - kShown + kCorners[i][3] * kShown,
                            r,
                            g,
                            b,
@@ -276,6 +280,13 @@ void checkSidesAgree() {
                 std::fprintf(stderr, "first at (%d, %d): ours %04x, rival %04x\n",
                              static_cast<int>(i % kSurfaceWidth),
                              static_cast<int>(i / kSurfaceWidth), ours[i], rival[i]);
+        }
+        if (std::getenv("BENCH_DUMP")) {
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 8; ++x)
+                    std::fprintf(stderr, "%04x/%04x ", ours[y * 320 + x], rival[y * 320 + x]);
+                std::fprintf(stderr, "\n");
+            }
         }
         std::fprintf(stderr, "%s frame: %d pixels differ, %d by more than a step\n", pair.name,
                      differ, beyond);
