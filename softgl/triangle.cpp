@@ -23,8 +23,12 @@ struct Plane {
     }
 };
 
+// v rounded to the nearest integer (halves away from zero), modulo 2^32.
 uint32_t wrap(double v) {
-    return static_cast<uint32_t>(static_cast<int64_t>(std::llround(std::fmod(v, 4294967296.0))));
+    constexpr double kLimit = 2147483648.0;
+    if (!(v > -kLimit && v < kLimit)) v = std::fmod(v, 4294967296.0);  // rare: huge values
+    const auto rounded = v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
+    return static_cast<uint32_t>(rounded);
 }
 
 // The plane through three values at the snapped vertices.
@@ -109,12 +113,21 @@ Edge makeEdge(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int32_t row) {
     return e;
 }
 
+// A 5:6:5 texel times one colour, channel by channel, as three tables of the result's
+// channels in place: a texel then costs three look-ups. Polygons mostly keep one colour,
+// so the tables of the last colour are kept.
+struct ModulationTables {
+    int32_t colour[3] = {-1, -1, -1};
+    uint16_t red[32], green[64], blue[32];
+};
+
 struct Triangle {
     const DrawSetup* setup;
     Plane colour[4], s, t, z;
     const uint16_t* texels;
     uint32_t widthMask, heightMask, widthShift;
     uint32_t sourceFactor, destinationFactor;  // blend factor kinds
+    const ModulationTables* modulation;        // a flat, opaque, textured triangle's
 };
 
 enum Factor : uint32_t { kZero, kOne, kAlpha, kOneMinusAlpha };
@@ -245,6 +258,40 @@ void span(const Triangle& tri, int32_t row, int32_t left, int32_t right) {
     }
 }
 
+// The common case, a textured triangle of one colour drawn opaque, through the tables.
+void modulatedSpan(const Triangle& tri, int32_t row, int32_t left, int32_t right) {
+    uint16_t* out = tri.setup->target.colour + static_cast<size_t>(row) * tri.setup->target.width;
+    uint32_t s = tri.s.at(left, row), t = tri.t.at(left, row);
+    const uint32_t ds = tri.s.dx, dt = tri.t.dx;
+    const ModulationTables& m = *tri.modulation;
+    for (int32_t x = left; x < right; ++x) {
+        const uint32_t texel = tri.texels[((t >> 16) & tri.heightMask) << tri.widthShift |
+                                          ((s >> 16) & tri.widthMask)];
+        out[x] = static_cast<uint16_t>(m.red[texel >> 11] | m.green[texel >> 5 & 63] |
+                                       m.blue[texel & 31]);
+        s += ds;
+        t += dt;
+    }
+}
+
+const ModulationTables* modulationFor(const Plane colour[3]) {
+    static ModulationTables tables;
+    const int32_t c[3] = {static_cast<int32_t>(colour[0].origin),
+                          static_cast<int32_t>(colour[1].origin),
+                          static_cast<int32_t>(colour[2].origin)};
+    if (c[0] == tables.colour[0] && c[1] == tables.colour[1] && c[2] == tables.colour[2])
+        return &tables;
+    for (uint32_t v = 0; v < 64; ++v) {
+        if (v < 32) {
+            tables.red[v] = static_cast<uint16_t>((scale(c[0], widen5(v)) >> 3) << 11);
+            tables.blue[v] = static_cast<uint16_t>(scale(c[2], widen5(v)) >> 3);
+        }
+        tables.green[v] = static_cast<uint16_t>((scale(c[1], widen6(v)) >> 2) << 5);
+    }
+    for (int i = 0; i < 3; ++i) tables.colour[i] = c[i];
+    return &tables;
+}
+
 using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
 
 template <bool Textured, bool Smooth, bool WhiteTexels>
@@ -323,19 +370,23 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
     tri.destinationFactor = factorOf(setup.blendDestination);
     const bool smooth = !(flat(tri.colour[0]) && flat(tri.colour[1]) && flat(tri.colour[2]));
     if (blend && flat(tri.colour[3])) {
-        const auto alpha = static_cast<int32_t>(tri.colour[3].origin);
+        const int32_t alpha = static_cast<int32_t>(tri.colour[3].origin) >> 8;
         const uint32_t a =
-            alpha < 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(alpha), 1u << 24);
+            alpha < 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(alpha), 1u << 16);
         const uint32_t fs = factorValue(tri.sourceFactor, a);
         const uint32_t fd = factorValue(tri.destinationFactor, a);
-        if (fs == 1u << 24 && fd == 0) blend = false;
-        if (fs == 0 && fd == 1u << 24 && !setup.depthTest) return;
+        if (fs == 1u << 16 && fd == 0) blend = false;
+        if (fs == 0 && fd == 1u << 16 && !setup.depthTest) return;
     }
     const uint32_t one = 1u << 24;
     const bool white = !smooth && tri.colour[0].origin == one && tri.colour[1].origin == one &&
                        tri.colour[2].origin == one;
-    const SpanFunction spanOf = pickSpan(textured, smooth || (blend && !flat(tri.colour[3])), white,
-                                         blend, setup.depthTest);
+    SpanFunction spanOf = pickSpan(textured, smooth || (blend && !flat(tri.colour[3])), white,
+                                   blend, setup.depthTest);
+    if (textured && !smooth && !white && !blend && !setup.depthTest) {
+        tri.modulation = modulationFor(tri.colour);
+        spanOf = modulatedSpan;
+    }
 
     Edge edges[3] = {makeEdge(X[0], Y[0], X[1], Y[1], top), makeEdge(X[1], Y[1], X[2], Y[2], top),
                      makeEdge(X[2], Y[2], X[0], Y[0], top)};
