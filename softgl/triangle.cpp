@@ -23,12 +23,16 @@ struct Plane {
     }
 };
 
-// v rounded to the nearest integer (halves away from zero), modulo 2^32.
+// v rounded to the nearest integer, halves away from zero (v well inside 64 bits).
+int64_t roundToInteger(double v) {
+    return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
+}
+
+// v rounded to the nearest integer, modulo 2^32.
 uint32_t wrap(double v) {
     constexpr double kLimit = 2147483648.0;
     if (!(v > -kLimit && v < kLimit)) v = std::fmod(v, 4294967296.0);  // rare: huge values
-    const auto rounded = v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
-    return static_cast<uint32_t>(rounded);
+    return static_cast<uint32_t>(roundToInteger(v));
 }
 
 // The plane through three values at the snapped vertices.
@@ -62,8 +66,7 @@ int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
 struct Edge {
     enum Kind { kLeft, kRight, kFlat } kind;
     int64_t q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;  // N = q D + r, 0 <= r < D
-    bool flatInside = false;                            // a flat edge: the rows it lets in
-    int64_t flatValue = 0, flatStep = 0;
+    int64_t flatValue = 0, flatStep = 0;  // a flat edge: E at the first row, its step a row
     bool flatInclusive = false;
 
     void start(int64_t n, int64_t step) {
@@ -264,30 +267,45 @@ void modulatedSpan(const Triangle& tri, int32_t row, int32_t left, int32_t right
     uint32_t s = tri.s.at(left, row), t = tri.t.at(left, row);
     const uint32_t ds = tri.s.dx, dt = tri.t.dx;
     const ModulationTables& m = *tri.modulation;
-    for (int32_t x = left; x < right; ++x) {
-        const uint32_t texel = tri.texels[((t >> 16) & tri.heightMask) << tri.widthShift |
-                                          ((s >> 16) & tri.widthMask)];
-        out[x] = static_cast<uint16_t>(m.red[texel >> 11] | m.green[texel >> 5 & 63] |
-                                       m.blue[texel & 31]);
-        s += ds;
-        t += dt;
+    const auto modulate = [&m](uint32_t texel) {
+        return static_cast<uint16_t>(m.red[texel >> 11] | m.green[texel >> 5 & 63] |
+                                     m.blue[texel & 31]);
+    };
+    if (dt == 0) {  // the span stays on one row of texels
+        const uint16_t* texels = tri.texels + (((t >> 16) & tri.heightMask) << tri.widthShift);
+        for (int32_t x = left; x < right; ++x, s += ds)
+            out[x] = modulate(texels[(s >> 16) & tri.widthMask]);
+        return;
     }
+    for (int32_t x = left; x < right; ++x, s += ds, t += dt)
+        out[x] = modulate(tri.texels[((t >> 16) & tri.heightMask) << tri.widthShift |
+                                     ((s >> 16) & tri.widthMask)]);
 }
 
+// The tables of a colour, from a few kept by colour: a frame's polygons use a handful.
 const ModulationTables* modulationFor(const Plane colour[3]) {
-    static ModulationTables tables;
+    constexpr int kKept = 64;
+    static ModulationTables kept[kKept];
     const int32_t c[3] = {static_cast<int32_t>(colour[0].origin),
                           static_cast<int32_t>(colour[1].origin),
                           static_cast<int32_t>(colour[2].origin)};
+    const auto slot = static_cast<uint32_t>(c[0] ^ c[1] * 3 ^ c[2] * 5) * 2654435761u >> 26;
+    ModulationTables& tables = kept[slot % kKept];
     if (c[0] == tables.colour[0] && c[1] == tables.colour[1] && c[2] == tables.colour[2])
         return &tables;
-    for (uint32_t v = 0; v < 64; ++v) {
-        if (v < 32) {
-            tables.red[v] = static_cast<uint16_t>((scale(c[0], widen5(v)) >> 3) << 11);
-            tables.blue[v] = static_cast<uint16_t>(scale(c[2], widen5(v)) >> 3);
-        }
-        tables.green[v] = static_cast<uint16_t>((scale(c[1], widen6(v)) >> 2) << 5);
+    // scale() with each colour clamped once: the products stay in 8 bits.
+    uint32_t c16[3];
+    for (int i = 0; i < 3; ++i) {
+        const int32_t v = c[i] >> 8;
+        c16[i] = static_cast<uint32_t>(v < 0 ? 0 : (v > 65536 ? 65536 : v));
     }
+    for (uint32_t v = 0; v < 32; ++v) {
+        const uint32_t w = widen5(v);
+        tables.red[v] = static_cast<uint16_t>(((w * c16[0] + (1u << 15)) >> 19) << 11);
+        tables.blue[v] = static_cast<uint16_t>((w * c16[2] + (1u << 15)) >> 19);
+    }
+    for (uint32_t v = 0; v < 64; ++v)
+        tables.green[v] = static_cast<uint16_t>(((widen6(v) * c16[1] + (1u << 15)) >> 18) << 5);
     for (int i = 0; i < 3; ++i) tables.colour[i] = c[i];
     return &tables;
 }
@@ -323,8 +341,8 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
     const RasterVertex* v[3] = {&va, &vb, &vc};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(v[i]->x * kSub);
-        Y[i] = std::llround(v[i]->y * kSub);
+        X[i] = roundToInteger(v[i]->x * kSub);
+        Y[i] = roundToInteger(v[i]->y * kSub);
     }
     int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area2 == 0) return;
@@ -390,26 +408,39 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
 
     Edge edges[3] = {makeEdge(X[0], Y[0], X[1], Y[1], top), makeEdge(X[1], Y[1], X[2], Y[2], top),
                      makeEdge(X[2], Y[2], X[0], Y[0], top)};
+    // A flat edge lets in a run of rows, worked out once; the sloped ones bound each row.
+    Edge* lefts[3];
+    Edge* rights[3];
+    int leftCount = 0, rightCount = 0;
+    int64_t firstRow = top, endRow = bottom;
+    for (Edge& e : edges) {
+        if (e.kind == Edge::kLeft) {
+            lefts[leftCount++] = &e;
+        } else if (e.kind == Edge::kRight) {
+            rights[rightCount++] = &e;
+        } else if (e.flatStep > 0) {  // E grows down the rows: inside from some row on
+            const int64_t n = -e.flatValue;
+            const int64_t first =
+                e.flatInclusive ? -floorDiv(-n, e.flatStep) : floorDiv(n, e.flatStep) + 1;
+            firstRow = std::max(firstRow, top + first);
+        } else {  // E falls down the rows: inside up to some row
+            const int64_t d = -e.flatStep;
+            const int64_t last =
+                e.flatInclusive ? floorDiv(e.flatValue, d) : -floorDiv(-e.flatValue, d) - 1;
+            endRow = std::min(endRow, top + last + 1);
+        }
+    }
     for (int32_t row = top; row < bottom; ++row) {
         int64_t left = setup.clipLeft, right = setup.clipRight;
-        bool inside = true;
-        for (Edge& e : edges) {
-            switch (e.kind) {
-                case Edge::kLeft:
-                    left = std::max(left, e.bound());
-                    e.next();
-                    break;
-                case Edge::kRight:
-                    right = std::min(right, e.bound());
-                    e.next();
-                    break;
-                case Edge::kFlat:
-                    inside = inside && (e.flatValue > 0 || (e.flatValue == 0 && e.flatInclusive));
-                    e.flatValue += e.flatStep;
-                    break;
-            }
+        for (int i = 0; i < leftCount; ++i) {
+            left = std::max(left, lefts[i]->bound());
+            lefts[i]->next();
         }
-        if (inside && left < right)
+        for (int i = 0; i < rightCount; ++i) {
+            right = std::min(right, rights[i]->bound());
+            rights[i]->next();
+        }
+        if (left < right && row >= firstRow && row < endRow)
             spanOf(tri, row, static_cast<int32_t>(left), static_cast<int32_t>(right));
     }
 }
