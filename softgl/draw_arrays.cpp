@@ -119,10 +119,10 @@ void drawClipped(const DrawSetup& d, const RasterVertex& a, const RasterVertex& 
     for (int i = 1; i + 1 < n; ++i) drawTriangle(d, polygon[0], polygon[i], polygon[i + 1]);
 }
 
+// Outside some clip plane (the same test as distance() < 0 for each of them).
 bool needsClipping(const DrawSetup& d, const RasterVertex& v) {
-    for (int plane = 0; plane < kPlanes; ++plane)
-        if (distance(plane, v, d) < 0) return true;
-    return false;
+    return !(v.z >= 0 && v.z <= 1 && v.x >= -kGuardBand && v.x <= d.target.width + kGuardBand &&
+             v.y >= -kGuardBand && v.y <= d.target.height + kGuardBand);
 }
 
 void triangle(DrawSetup& d, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {

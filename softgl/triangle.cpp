@@ -399,12 +399,10 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
     const uint32_t one = 1u << 24;
     const bool white = !smooth && tri.colour[0].origin == one && tri.colour[1].origin == one &&
                        tri.colour[2].origin == one;
-    SpanFunction spanOf = pickSpan(textured, smooth || (blend && !flat(tri.colour[3])), white,
-                                   blend, setup.depthTest);
-    if (textured && !smooth && !white && !blend && !setup.depthTest) {
+    const SpanFunction spanOf = pickSpan(textured, smooth || (blend && !flat(tri.colour[3])), white,
+                                         blend, setup.depthTest);
+    if (textured && !smooth && !white && !blend && !setup.depthTest)
         tri.modulation = modulationFor(tri.colour);
-        spanOf = modulatedSpan;
-    }
 
     Edge edges[3] = {makeEdge(X[0], Y[0], X[1], Y[1], top), makeEdge(X[1], Y[1], X[2], Y[2], top),
                      makeEdge(X[2], Y[2], X[0], Y[0], top)};
@@ -413,11 +411,20 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
     Edge* rights[3];
     int leftCount = 0, rightCount = 0;
     int64_t firstRow = top, endRow = bottom;
+    // So does a vertical edge, whose bound is the same in every row.
+    int64_t fixedLeft = setup.clipLeft, fixedRight = setup.clipRight;
     for (Edge& e : edges) {
+        const bool vertical = e.kind != Edge::kFlat && e.stepQ == 0 && e.stepR == 0;
         if (e.kind == Edge::kLeft) {
-            lefts[leftCount++] = &e;
+            if (vertical)
+                fixedLeft = std::max(fixedLeft, e.bound());
+            else
+                lefts[leftCount++] = &e;
         } else if (e.kind == Edge::kRight) {
-            rights[rightCount++] = &e;
+            if (vertical)
+                fixedRight = std::min(fixedRight, e.bound());
+            else
+                rights[rightCount++] = &e;
         } else if (e.flatStep > 0) {  // E grows down the rows: inside from some row on
             const int64_t n = -e.flatValue;
             const int64_t first =
@@ -430,19 +437,27 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
             endRow = std::min(endRow, top + last + 1);
         }
     }
-    for (int32_t row = top; row < bottom; ++row) {
-        int64_t left = setup.clipLeft, right = setup.clipRight;
-        for (int i = 0; i < leftCount; ++i) {
-            left = std::max(left, lefts[i]->bound());
-            lefts[i]->next();
+    const auto walk = [&](auto drawSpan) {
+        for (int32_t row = top; row < bottom; ++row) {
+            int64_t left = fixedLeft, right = fixedRight;
+            for (int i = 0; i < leftCount; ++i) {
+                left = std::max(left, lefts[i]->bound());
+                lefts[i]->next();
+            }
+            for (int i = 0; i < rightCount; ++i) {
+                right = std::min(right, rights[i]->bound());
+                rights[i]->next();
+            }
+            if (left < right && row >= firstRow && row < endRow)
+                drawSpan(tri, row, static_cast<int32_t>(left), static_cast<int32_t>(right));
         }
-        for (int i = 0; i < rightCount; ++i) {
-            right = std::min(right, rights[i]->bound());
-            rights[i]->next();
-        }
-        if (left < right && row >= firstRow && row < endRow)
-            spanOf(tri, row, static_cast<int32_t>(left), static_cast<int32_t>(right));
-    }
+    };
+    if (tri.modulation != nullptr)  // the common case, its spans inline in the row walk
+        walk([](const Triangle& t, int32_t row, int32_t left, int32_t right) {
+            modulatedSpan(t, row, left, right);
+        });
+    else
+        walk(spanOf);
 }
 
 }  // namespace korvane::softgl
