@@ -310,13 +310,12 @@ std::vector<Scene> scenes() {
                      c.fan({at(5, 5, 0, 0, 1, 0, 0), at(90, 10, 0, 0, 0, 1, 0),
                             at(50, 70, 0, 0, 0, 0, 1), at(3, 60, 0, 0, 0.5f, 0.5f, 0.5f)});
                  }});
-    s.push_back(
-        {"flat shading takes the last vertex", Rule::kStep, kScaledTexels, [](const Canvas& c) {
-             c.gl.ShadeModel(GL_FLAT);
-             c.fan({at(5, 5, 0, 0, 1, 0, 0), at(90, 10, 0, 0, 0, 1, 0),
-                    at(50, 70, 0, 0, 0.3f, 0.6f, 0.9f), at(3, 60, 0, 0, 1, 1, 0)});
-             c.gl.ShadeModel(GL_SMOOTH);
-         }});
+    s.push_back({"flat shading takes the last vertex", Rule::kExact, "", [](const Canvas& c) {
+                     c.gl.ShadeModel(GL_FLAT);
+                     c.fan({at(5, 5, 0, 0, 1, 0, 0), at(90, 10, 0, 0, 0, 1, 0),
+                            at(50, 70, 0, 0, 0.3f, 0.6f, 0.9f), at(3, 60, 0, 0, 1, 1, 0)});
+                     c.gl.ShadeModel(GL_SMOOTH);
+                 }});
     s.push_back({"textured with smooth colours", Rule::kStep, kScaledTexels, [](const Canvas& c) {
                      std::vector<Vertex> q = texelQuad(8, 8, 80, 56, 10, 20);
                      q[1].r = 0.2f, q[2].g = 0.4f, q[3].b = 0.1f;
