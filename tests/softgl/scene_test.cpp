@@ -454,3 +454,12 @@ TEST_F(SceneTable, TwoContextsDrawIntoTheirOwnBuffers) {
 
 }  // namespace
 }  // namespace korvane::softgl
+
+// OSMesa keeps its framebuffers in a process-wide list that is never emptied, not even
+// when the last context goes; the leak checker of sanitizer builds is told so instead of
+// reporting them at exit.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
+#endif
