@@ -49,7 +49,7 @@ else()
     set(platform_backend korvane_platform_vconsole)
 endif()
 install(TARGETS korvane korvane_entry korvane_platform ${platform_backend} korvane_boot_rules
-                korvane_fd_io korvane_gl lzo2
+                korvane_fd_io korvane_gl korvane_softgl lzo2
         EXPORT KorvaneTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT KorvaneTargets NAMESPACE Korvane:: DESTINATION ${KORVANE_INSTALL_CMAKE_DIR})

@@ -1,32 +1,30 @@
 // 1,000 textured 16 x 16 quads per frame through BEGINPOLYGON, POLYGONVERTEX and
-// ENDPOLYGON, against the strongest hand-written program on the same renderer library,
-// context, texture and back buffer: the polygon state set once per frame, each quad's
-// four vertices written into the same array and drawn by one glDrawArrays, the state
-// left as ENDPOLYGON leaves it, one finish per frame.
+// ENDPOLYGON on the runtime's own renderer, against the strongest hand-written program on
+// OSMesa (llvmpipe) over a buffer of its own with the same texture: the polygon state set
+// once per frame, each quad's four vertices written into the same array and drawn by one
+// glDrawArrays, one glFinish per frame.
 //
 // Two kinds of frame:
 //  - cleared: ours starts with the clear-back program (present without a backdrop),
 //    the rival with glClear;
-//  - backdrop: ours starts with the backdrop copied into the back buffer (present with
-//    a backdrop), so GL's colour buffer takes the back buffer's pixels before the first
-//    polygon; the rival draws the backdrop's pixels into GL with glDrawPixels.
-// Our frame ends when 2D code next reaches the back buffer (the frame lands there); the
-// rival's at its glFinish. Both sides of a pair draw the same pixels, checked before
+//  - backdrop: ours starts with the backdrop copied into the back buffer by the blitter
+//    program, the rival draws the backdrop's pixels with glDrawPixels.
+// Both sides draw the same frame (each 5:6:5 channel within one step), checked before
 // anything is timed.
 //
-// Goal: ours within 5 % of the rival, in instructions and in time. Started without
-// arguments, the sides run interleaved in random order, repeated; the CPU column is the
-// whole process, the renderer's drawing threads included. The Paired benchmarks draw a
-// frame of each side in turn, so both meet the same load on a shared machine, and report
-// each side's CPU time a frame and their ratio. "bench_polygons --frames N"
-// warms every side up and then draws N frames of each side in turn without the benchmark
-// library, for instruction counts under callgrind (one thread draws, so all of a frame's
-// work is inside the call):
+// Started without arguments, the sides run interleaved in random order, repeated; the
+// CPU column is the whole process, the rival's drawing threads included. The Paired
+// benchmarks draw a frame of each side in turn, so both meet the same load on a shared
+// machine, and report each side's CPU time a frame and their ratio.
+// "bench_polygons --frames N" warms every side up and then draws N frames of each side
+// in turn without the benchmark library, for instruction counts under callgrind (the
+// rival with one thread, so that all of a frame's work is inside the call):
 //   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='*measured*ourClearedFrame*'
 //       bench_polygons --frames 10
 //   (rivalClearedFrame, ourBackdropFrame, rivalBackdropFrame for the others)
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "bench/support/interleaved_runs.h"
 #include "runtime/core/runtime_state.h"
@@ -57,6 +56,9 @@ namespace {
 constexpr int kQuads = 1000;
 constexpr int kSlot = 7;
 constexpr int kSide = 32;  // the sprite picture
+// A quad shows the picture's top-left 16 x 16 pixels, one to one: every pixel centre
+// samples the middle of a picture pixel (at twice the size, the centres would fall on
+// the edges between picture pixels, where each renderer's rounding picks its own side).
 constexpr int kQuadSide = 16;
 
 // The engine on the headless virtual console with a 32 x 32 sprite in slot kSlot and
@@ -88,6 +90,7 @@ OpenGLZazorade& polygonEngine() {
         SETBLENDMODE(0);
         beginGlDrawing();
         bindSpriteTexture(*engine, kSlot);
+        endGlDrawing();
         return engine;
     }();
     return *e;
@@ -111,9 +114,9 @@ void ourQuads(int frame) {
         const Placement p = place(q, frame);
         BEGINPOLYGON(kSlot);
         POLYGONVERTEX(p.x, p.y, 0, 0, p.colour);
-        POLYGONVERTEX(p.x + kQuadSide, p.y, kSide, 0, p.colour);
-        POLYGONVERTEX(p.x + kQuadSide, p.y + kQuadSide, kSide, kSide, p.colour);
-        POLYGONVERTEX(p.x, p.y + kQuadSide, 0, kSide, p.colour);
+        POLYGONVERTEX(p.x + kQuadSide, p.y, kQuadSide, 0, p.colour);
+        POLYGONVERTEX(p.x + kQuadSide, p.y + kQuadSide, kQuadSide, kQuadSide, p.colour);
+        POLYGONVERTEX(p.x, p.y + kQuadSide, 0, kQuadSide, p.colour);
         ENDPOLYGON();
     }
     screenSurface();  // 2D code reaching the back buffer: the frame lands there
@@ -131,12 +134,48 @@ __attribute__((noinline)) void ourBackdropFrame(int frame) {
     ourQuads(frame);
 }
 
-// ---- The rival: straight to the library, the state set once per frame ----
+// ---- The rival: OSMesa over a buffer of its own, the state set once per frame ----
+
+struct Rival {
+    std::vector<uint16_t> buffer = std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight);
+    OSMesaContext context = nullptr;
+    GLuint texture = 0;
+    PFNGLWINDOWPOS2IPROC windowPos2i = nullptr;
+};
+
+// The rival's context with the runtime's projection and blend function, and the sprite's
+// texture as ours holds it.
+Rival& rival() {
+    static Rival* r = [] {
+        auto* made = new Rival;
+        made->context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+        OSMesaMakeCurrent(made->context, made->buffer.data(), GL_UNSIGNED_SHORT_5_6_5,
+                          kSurfaceWidth, kSurfaceHeight);
+        OSMesaPixelStore(OSMESA_Y_UP, 0);
+        made->windowPos2i =
+            reinterpret_cast<PFNGLWINDOWPOS2IPROC>(OSMesaGetProcAddress("glWindowPos2i"));
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(0.0, kSurfaceWidth, -kSurfaceHeight, 0.0, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        std::vector<uint16_t> texels(256 * 256);
+        const GlFunctions* ours = loadedGl();
+        ours->BindTexture(GL_TEXTURE_2D, polygonEngine().spriteTextureNames[kSlot][0]);
+        ours->GetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
+        glGenTextures(1, &made->texture);
+        glBindTexture(GL_TEXTURE_2D, made->texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                     texels.data());
+        return made;
+    }();
+    return *r;
+}
 
 void rivalQuads(int frame) {
-    const GLuint texture = polygonEngine().spriteTextureNames[kSlot][0];
     PolygonVertex vertices[4];
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, rival().texture);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_DITHER);
@@ -149,6 +188,7 @@ void rivalQuads(int frame) {
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, sizeof(PolygonVertex), &vertices[0].r);
     constexpr float kCorners[4][4] = {{0, 0, 0, 1}, {1, 0, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 0}};
+    constexpr float kShown = static_cast<float>(kQuadSide) / kSide;  // of the picture's side
     for (int q = 0; q < kQuads; ++q) {
         const Placement p = place(q, frame);
         const float r = static_cast<float>(p.colour & 255) / 255.0f;
@@ -157,8 +197,8 @@ void rivalQuads(int frame) {
         for (int i = 0; i < 4; ++i)
             vertices[i] = {static_cast<float>(p.x + kQuadSide * kCorners[i][0]),
                            -static_cast<float>(p.y + kQuadSide * kCorners[i][1]),
-                           kCorners[i][2],
-                           kCorners[i][3],
+                           kCorners[i][2] * kShown,
+                           1.0f - kShown + kCorners[i][3] * kShown,
                            r,
                            g,
                            b,
@@ -183,43 +223,44 @@ __attribute__((noinline)) void rivalClearedFrame(int frame) {
 }
 
 __attribute__((noinline)) void rivalBackdropFrame(int frame) {
-    glDisable(GL_TEXTURE_2D);  // ENDPOLYGON leaves texturing on
-    glWindowPos2i(0, kSurfaceHeight);
+    glDisable(GL_TEXTURE_2D);  // the quads leave texturing on
+    rival().windowPos2i(0, kSurfaceHeight);
     glPixelZoom(1.0f, -1.0f);
     glDrawPixels(kSurfaceWidth, kSurfaceHeight, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
                  polygonEngine().screens[0].pixels);
     rivalQuads(frame);
 }
 
-// The rival calls the library directly: it starts from the state our frames left, and
-// ours takes the library's state as the rival left it.
+// Each side keeps its own state: nothing to hand over between them.
 void beforeRival() {
-    applyRendererState();
+    rival();
 }
-void beforeOurs() {
-    reloadRendererState();
-}
+void beforeOurs() {}
 
-// FNV-1a of the back buffer.
-uint64_t backChecksum() {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(screenSurface().backPixels);
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t i = 0; i < kFrameBufferBytes; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
-}
-
-// The back buffer after frame 7 of a side, drawn over a back buffer of noise.
+// The picture a side drew for frame 7, over a buffer of noise.
 template <typename Frame>
-uint64_t frameChecksum(Frame frame, bool ours) {
-    uint16_t* back = screenSurface().backPixels;
+std::vector<uint16_t> framePicture(Frame frame, bool ours) {
+    uint16_t* buffer = ours ? screenSurface().backPixels : rival().buffer.data();
     for (uint32_t i = 0; i < kFrameBufferBytes / 2; ++i)
-        back[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+        buffer[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    const std::vector<uint16_t> noise(buffer, buffer + kFrameBufferBytes / 2);
     ours ? beforeOurs() : beforeRival();
     frame(7);
-    return backChecksum();
+    if (ours) buffer = screenSurface().backPixels;  // the 2D side settles GL drawing
+    std::vector<uint16_t> picture(buffer, buffer + kFrameBufferBytes / 2);
+    if (picture == noise) picture.clear();  // drew nothing
+    return picture;
 }
 
-// Both sides of each pair draw the same frame, and it is not the noise it started from.
+int channelDistance(uint16_t a, uint16_t b) {
+    const int dr = std::abs((a >> 11) - (b >> 11));
+    const int dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63));
+    const int db = std::abs((a & 31) - (b & 31));
+    return std::max({dr, dg, db});
+}
+
+// Both sides of each pair draw the same frame (within a step per channel), and it is not
+// the noise it started from.
 void checkSidesAgree() {
     polygonEngine();
     const struct {
@@ -229,14 +270,28 @@ void checkSidesAgree() {
     } pairs[] = {{"cleared", ourClearedFrame, rivalClearedFrame},
                  {"backdrop", ourBackdropFrame, rivalBackdropFrame}};
     for (const auto& pair : pairs) {
-        const uint64_t ours = frameChecksum(pair.ours, true);
-        const uint64_t rival = frameChecksum(pair.rival, false);
-        const uint64_t noise = frameChecksum([](int) {}, false);
-        if (ours != rival || ours == noise) {
-            std::fprintf(stderr, "%s frame: ours %016llx, rival %016llx (noise %016llx)\n",
-                         pair.name, static_cast<unsigned long long>(ours),
-                         static_cast<unsigned long long>(rival),
-                         static_cast<unsigned long long>(noise));
+        const std::vector<uint16_t> ours = framePicture(pair.ours, true);
+        const std::vector<uint16_t> rival = framePicture(pair.rival, false);
+        int differ = 0, beyond = 0;
+        for (size_t i = 0; i < ours.size() && ours.size() == rival.size(); ++i) {
+            const int d = channelDistance(ours[i], rival[i]);
+            differ += d > 0;
+            if (d > 1 && beyond++ == 0)
+                std::fprintf(stderr, "first at (%d, %d): ours %04x, rival %04x\n",
+                             static_cast<int>(i % kSurfaceWidth),
+                             static_cast<int>(i / kSurfaceWidth), ours[i], rival[i]);
+        }
+        if (std::getenv("BENCH_DUMP")) {
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 8; ++x)
+                    std::fprintf(stderr, "%04x/%04x ", ours[y * 320 + x], rival[y * 320 + x]);
+                std::fprintf(stderr, "\n");
+            }
+        }
+        std::fprintf(stderr, "%s frame: %d pixels differ, %d by more than a step\n", pair.name,
+                     differ, beyond);
+        if (ours.empty() || ours.size() != rival.size() || beyond > 0) {
+            std::fprintf(stderr, "%s frame: the sides do not draw the same picture\n", pair.name);
             std::exit(1);
         }
     }

@@ -20,7 +20,6 @@ void blitClearBack() {
     write(kOperation, 0x3F0);
     start();
     blitDummy();
-    backBufferCleared();
 }
 
 void blitFill(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {

@@ -122,8 +122,8 @@ inline void run() {
     write(blitter_reg::kRun, 1);
 }
 
-// run() for a program that writes the back buffer: pending GL drawing lands there first
-// (settling waits for the blitter itself when it has GL drawing to land).
+// run() for a program that writes the back buffer: what GL drew is made visible to the
+// blitter first.
 inline void start() {
     settleGlDrawing();
     run();

@@ -1,13 +1,8 @@
-// GL drawing over the back buffer. The renderer is made on first use: the library is
-// opened and a frame context made over the back buffer of that moment, and from then on
-// it follows the back buffer at every flip.
-//
-// The renderer draws into a colour buffer of its own and copies all of it into the back
-// buffer when it finishes, while 2D drawing writes the back buffer directly. The two are
-// kept in step: GL drawing is finished (copied into the back buffer) before 2D code next
-// reaches the back buffer, and GL's colour buffer is refreshed from the back buffer before
-// GL draws over anything 2D code may have changed. A frame of many polygons between 2D
-// drawing therefore costs one refresh and one finish.
+// GL drawing over the back buffer. The renderer's frame context is made on first use,
+// over the back buffer of that moment, and from then on follows the back buffer at every
+// flip. The renderer draws straight into the back buffer, so GL drawing and 2D drawing
+// land in the order a program makes them; GL waits for the blitter before it draws, and
+// the CPU caches are flushed before the blitter next reads what GL drew.
 #pragma once
 
 #include "runtime/graphics/gl_renderer.h"
@@ -15,45 +10,30 @@
 namespace korvane {
 
 namespace gl_drawing_state {
-inline bool pending = false;  // GL drew since its colour buffer last went to the back buffer
-inline bool stale = true;     // the back buffer may differ from GL's colour buffer
-inline bool cleared = false;  // ... and nothing but the clear-back program wrote it since
+inline bool pending = false;  // GL drew since the blitter last saw the back buffer
 void finish();
 }  // namespace gl_drawing_state
 
-// The GL functions to draw with, loading the renderer on first use. Null before the
-// display is up, and at exit once the renderer has been given up.
+// The GL functions to draw with, making the frame context on first use. Null before the
+// display is up and after it is cleaned up.
 const GlFunctions* glDrawing();
 
-// Before GL draws into the back buffer: glDrawing(), then GL's colour buffer takes the
-// back buffer's pixels when 2D drawing may have changed them. endGlDrawing() after the
-// drawing leaves it pending until 2D code next reaches the back buffer.
+// Before GL draws into the back buffer: glDrawing(), once the blitter is done with the
+// back buffer. endGlDrawing() after the drawing.
 const GlFunctions* beginGlDrawing();
 void endGlDrawing();
 
 // 2D drawing is about to reach the back buffer (screenSurface() and every blitter
-// program call this): pending GL drawing lands there first, and GL's colour buffer no
-// longer counts as up to date.
+// program call this): what GL drew becomes visible to the blitter first.
 inline void settleGlDrawing() {
     if (gl_drawing_state::pending) gl_drawing_state::finish();
-    gl_drawing_state::stale = true;
-    gl_drawing_state::cleared = false;
 }
 
-// The clear-back program has cleared the whole back buffer: GL's colour buffer can follow
-// by clearing itself, which costs far less than taking the back buffer's pixels.
-inline void backBufferCleared() {
-    gl_drawing_state::cleared = true;
-}
-
-// GL follows the back buffer after a flip (once the renderer is made).
+// GL follows the back buffer after a flip (once the frame context is made).
 void followBackBuffer();
 
-// The end path: the engine's textures are gone; the frame context is deleted while the
-// library is whole.
+// The end path and the display clean-up: the frame context and the renderer's state
+// (textures included) are freed.
 void releaseGlDrawing();
-// Process exit: the renderer is given up without a call into the library (see
-// abandonRenderer).
-void abandonGlDrawing();
 
 }  // namespace korvane

@@ -169,9 +169,9 @@ void cleanUpDisplay() {
     ScreenSurface& surface = screenSurface();
     DisplayHardware& hw = displayHardware();
     if (surface.backPixels != nullptr) {
-        // The end path deleted the frame context; one still here is given up, since the
-        // library's exit handlers may have run before this one.
-        abandonGlDrawing();
+        // The end path deleted the frame context; one still here (an exit from elsewhere)
+        // is freed while upper memory is open.
+        releaseGlDrawing();
         closeUpperMemory();
         surface.backPixels = nullptr;
     }

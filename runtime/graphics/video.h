@@ -6,7 +6,9 @@
 
 namespace korvane {
 
+namespace softgl {
 struct FrameContext;
+}
 
 inline constexpr uint32_t kFrontBufferPhysical = 0x3101000u;
 inline constexpr uint32_t kBackBufferPhysical = 0x3381000u;
@@ -35,8 +37,7 @@ struct DisplayHardware {
     bool clocksSaved = false;
     uint16_t savedClockEnableA = 0;
     uint16_t savedClockEnableB = 0;
-    FrameContext* frameContext = nullptr;  // the GL context over the back buffer, once made
-    bool rendererAbandoned = false;        // given up at process exit
+    softgl::FrameContext* frameContext = nullptr;  // the GL context over the back buffer, once made
 };
 
 DisplayHardware& displayHardware();

@@ -12,7 +12,6 @@
 
 #include "platform/seam/paths.h"
 #include "runtime/core/runtime_state.h"
-#include "runtime/graphics/gl_drawing.h"
 
 namespace korvane {
 
@@ -55,10 +54,7 @@ void takeEndPath() {
 
 void endPathAtExit() {
     if (endPathTaken) return;
-    // An exit from elsewhere: exit handlers registered after this one, the GL library's
-    // among them when a program loaded it, have already run, so the renderer is given
-    // up rather than released.
-    abandonGlDrawing();
+    // An exit from elsewhere: the end path runs from here.
     takeEndPath();
     // Returning lets the exit that brought us here finish with its own status.
 }

@@ -128,8 +128,7 @@ void shutdownRuntime() {
     // Step 2: release the music.
     releaseMusic();
     // Step 3: destroy the engine (its textures go with it), then the GL renderer's frame
-    // context, if a program loaded the renderer: here, before the process exits, while the
-    // library is whole.
+    // context, if a program drew through the renderer.
     delete runtimeState().engine;
     runtimeState().engine = nullptr;
     releaseGlDrawing();

@@ -225,11 +225,11 @@ TEST_F(EngineTest, GlDrawingLandsInTheBackBufferAfterEveryFlip) {
     for (int i = 0; i < 3; ++i) {
         e().present();
         fillBuffer(s.frontPixels, 0x1234);
-        ASSERT_NE(beginGlDrawing(), nullptr);
-        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        const GlFunctions* gl = beginGlDrawing();
+        ASSERT_NE(gl, nullptr);
+        gl->ClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        gl->Clear(GL_COLOR_BUFFER_BIT);
         endGlDrawing();
-        screenSurface();  // 2D code reaching the back buffer lands the GL drawing there
         EXPECT_EQ(snapshot(s.backPixels),
                   std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0xFFFF))
             << "flip " << i;

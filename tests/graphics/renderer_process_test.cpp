@@ -85,11 +85,18 @@ TEST_F(RendererProcess, EveryWayOutReadsNoFreedMemoryUnderValgrind) {
     }
 }
 
-TEST_F(RendererProcess, RendererLoadsWhenAProgramFirstDrawsThroughIt) {
+TEST_F(RendererProcess, TheRuntimesOwnRendererDrawsWithoutAnyGlLibrary) {
     ProcessResult r = runProcess(program_, {"maps", "quit"}, options());
     EXPECT_EQ(r.exitStatus, 0) << r.output;
-    EXPECT_NE(r.output.find("after start-up: not loaded\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("after a polygon: loaded\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("after start-up: context not made, GL library not loaded\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("after a polygon: context made, GL library not loaded\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("[TinyGL]\n[TinyGL based renderer]\n[Jul  3 2007]\n[]\n"),
+              std::string::npos)
+        << r.output;
     // The extension search of start-up still runs, on the console renderer's empty text.
     EXPECT_NE(r.output.find("Extensions\n"), std::string::npos) << r.output;
 }

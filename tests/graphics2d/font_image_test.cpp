@@ -163,9 +163,10 @@ TEST_F(ImageTest, TextureIsScaledAndUpsideDown) {
     ASSERT_NE(name, 0u);
     EXPECT_EQ(image_.textureName, name);
     std::vector<uint16_t> texels(256 * 256);
-    applyRendererState();  // the library is used directly from here
-    glBindTexture(GL_TEXTURE_2D, name);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
+    const GlFunctions* gl = loadedGl();
+    ASSERT_NE(gl, nullptr);
+    gl->BindTexture(GL_TEXTURE_2D, name);
+    gl->GetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
     EXPECT_EQ(texels[0], positionColour(0, 1));  // texture row 0 is the image's last row
     EXPECT_EQ(texels[255], positionColour(1, 1));
     EXPECT_EQ(texels[255 * 256], positionColour(0, 0));
@@ -176,18 +177,15 @@ TEST_F(ImageTest, TextureIsScaledAndUpsideDown) {
     std::vector<GLint> bits;
     for (GLenum channel : channels) {
         GLint size = -1;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &size);
+        gl->GetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &size);
         bits.push_back(size);
     }
     EXPECT_EQ(bits, (std::vector<GLint>{5, 6, 5, 0}));
-    reloadRendererState();
     const uint32_t again = makeImageTexture(image_);  // replaces the old texture
     EXPECT_NE(again, 0u);
     const GLuint old = name;
-    applyRendererState();
-    EXPECT_TRUE(name == again || !glIsTexture(old));
-    glDeleteTextures(1, &again);
-    reloadRendererState();
+    EXPECT_TRUE(name == again || !gl->IsTexture(old));
+    gl->DeleteTextures(1, &again);
 }
 
 class FontTest : public DisplayTest {

@@ -38,7 +38,6 @@ class PolygonTest : public testing::DisplayTest {
         fillBack(kBackground);
     }
     void TearDown() override {
-        deferRendererState(true);
         for (int slot : {kSlot, kSlot + 1}) {
             releaseSpriteTextures(*engine(), slot);
             freeImage(engine()->sprites[slot]);
@@ -227,7 +226,7 @@ TEST_F(PolygonTest, SlotTextureIsMadeOnceAndRemadeAfterRelease) {
 
     releaseSpriteTextures(e, kSlot);
     EXPECT_EQ(e.spriteTextureNames[kSlot][0], 0u);
-    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_FALSE(loadedGl()->IsTexture(name));
     loadSlot(kSlot, 1, 1, {blue});  // a reload: the next polygon shows the new picture
     quad(kSlot, 0, 0, 4, 4, 1, 1, 0xFFFFFF);
     expectOnly(0, 0, 4, 4, blue.pixel());
@@ -322,11 +321,10 @@ std::vector<std::vector<uint16_t>> PolygonTest::drawScenes() {
     fan(slot, 230, 110, 0xFFFFFF);
     step();
 
-    applyRendererState();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    reloadRendererState();
+    const GlFunctions* gl = loadedGl();
+    gl->BindTexture(GL_TEXTURE_2D, 0);
+    gl->Disable(GL_TEXTURE_2D);
+    gl->Enable(GL_BLEND);
     fan(slot + 1, 220, 120, 0xFFFFFF);
     fan(-1, 230, 140, 0x00FFFF);
     step();
@@ -347,10 +345,10 @@ std::vector<std::vector<uint16_t>> PolygonTest::drawScenes() {
     return steps;
 }
 
-TEST_F(PolygonTest, KeptStateDrawsAsIfEveryCallReachedTheLibrary) {
-    deferRendererState(false);
+// The whole sequence again, after it deleted and remade the frame context and its
+// textures: the renderer's state starts afresh and draws the same frames.
+TEST_F(PolygonTest, ScenesDrawTheSameAfterTheContextIsRemade) {
     const auto reference = drawScenes();
-    deferRendererState(true);
     const auto kept = drawScenes();
     ASSERT_EQ(kept.size(), reference.size());
     for (size_t i = 0; i < kept.size(); ++i) {
