@@ -6,17 +6,20 @@
 #              build makes BUILD/Wakejingle-sdcard-pc-ARCH.zip, for the virtual console only)
 # make new NAME=mygame  makes examples/mygame/ from the template (then make run EXAMPLE=mygame)
 # make test-arm  builds everything for 32-bit ARM (Debian's armel) and runs every test under qemu-arm
+# make test-console  builds the console's system layer and its tests for the console (Linux 2.4,
+#              old ARM ABI) and runs them under qemu-arm
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
 ARM_BUILD ?= build-arm
+CONSOLE_BUILD ?= build-console
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run new boot test unit-asan test-arm bench screenshots sdcard format clean
+.PHONY: all deps configure program build run new boot test unit-asan test-arm test-console bench screenshots sdcard format clean
 
 all: build
 
@@ -74,6 +77,14 @@ test-arm: deps
 	@cmake --build $(ARM_BUILD)/device -j$(JOBS) --target wakejingle pathfinder
 	env -u DISPLAY ctest --test-dir $(ARM_BUILD) --output-on-failure -j$(JOBS) --timeout 1800
 
+# The console itself: Debian's arm-none-eabi toolchain with our system layer for Linux 2.4
+# (platform/linux24/); each program is checked for the console's calls and instruction
+# set as it links, and the tests run under qemu-arm.
+test-console: deps
+	@cmake -S platform/linux24 -B $(CONSOLE_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(CONSOLE_BUILD) -j$(JOBS)
+	ctest --test-dir $(CONSOLE_BUILD) --output-on-failure -j$(JOBS) --timeout 600
+
 # Benchmarks are measured in a Release build of their own.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -92,4 +103,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(ARM_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(ARM_BUILD) $(CONSOLE_BUILD)
