@@ -41,6 +41,19 @@ sigset_t set_from_kernel(const unsigned long kernel[2]) {
     return libc;
 }
 
+// The kernel calls handlers with its own signal number: every handler of the program is
+// entered through dispatch, which passes the C library's number on.
+volatile _sig_func_ptr handlers[NSIG];
+
+void dispatch(int kernel_signal) {
+    int sig = signal_from_kernel(kernel_signal);
+    if (sig > 0 && handlers[sig]) handlers[sig](sig);
+}
+
+bool is_function(_sig_func_ptr handler) {
+    return handler != SIG_DFL && handler != SIG_IGN;
+}
+
 int kernel_signal_or_fail(int sig) {
     int k = signal_to_kernel(sig);
     if (k < 0) errno = EINVAL;
@@ -57,8 +70,11 @@ int sigaction(int sig, const struct sigaction* action, struct sigaction* old) {
     int k = kernel_signal_or_fail(sig);
     if (k < 0) return -1;
     KernelSigaction in{}, out{};
+    _sig_func_ptr previous = handlers[sig];
     if (action) {
-        in.handler = action->sa_handler;
+        in.handler = is_function(action->sa_handler) ? dispatch : action->sa_handler;
+        // Set before the kernel can call dispatch with it.
+        if (is_function(action->sa_handler)) handlers[sig] = action->sa_handler;
         in.flags = kRestorer | kRestart;
         if (action->sa_flags & SA_NOCLDSTOP) in.flags |= kNoChildStop;
         in.restorer = linux24_signal_return;
@@ -66,9 +82,12 @@ int sigaction(int sig, const struct sigaction* action, struct sigaction* old) {
     }
     long r = kernel_call<kRtSigaction>(k, action ? reinterpret_cast<long>(&in) : 0,
                                        reinterpret_cast<long>(&out), 8);
-    if (to_result(r) < 0) return -1;
+    if (to_result(r) < 0) {
+        handlers[sig] = previous;
+        return -1;
+    }
     if (old) {
-        old->sa_handler = out.handler;
+        old->sa_handler = out.handler == dispatch ? previous : out.handler;
         old->sa_mask = set_from_kernel(out.mask);
         old->sa_flags = (out.flags & kNoChildStop) ? SA_NOCLDSTOP : 0;
     }

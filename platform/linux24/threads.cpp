@@ -162,7 +162,8 @@ void end_other_threads() {
 using namespace linux24;
 
 // The clone call in assembly (the child starts on its new stack) and the return from a
-// signal handler.
+// signal handler: without SA_SIGINFO the kernel lays out the plain signal frame, which
+// sigreturn (119) undoes, not rt_sigreturn.
 asm(R"(
     .text
     .arm
@@ -181,7 +182,7 @@ linux24_clone:
     .global linux24_signal_return
     .type linux24_signal_return, %function
 linux24_signal_return:
-    swi     0x9000ad
+    swi     0x900077
     .size linux24_signal_return, . - linux24_signal_return
 )");
 extern "C" long linux24_clone(long flags, void* stack);
