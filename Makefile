@@ -78,10 +78,13 @@ test-arm: deps
 	env -u DISPLAY ctest --test-dir $(ARM_BUILD) --output-on-failure -j$(JOBS) --timeout 1800
 
 # The console itself: Debian's arm-none-eabi toolchain with our system layer for Linux 2.4
-# (platform/linux24/); each program is checked for the console's calls and instruction
-# set as it links, and the tests run under qemu-arm.
+# (platform/linux24/) and the libraries built for it from Debian's sources (kept in a cache
+# outside the tree); each program is checked for the console's calls and instruction set
+# as it links, and the tests run under qemu-arm.
 test-console: deps
-	@cmake -S platform/linux24 -B $(CONSOLE_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake $(CMAKE_FLAGS) >/dev/null
+	@sysroot=$$(scripts/console-libraries) && \
+		cmake -S platform/linux24 -B $(CONSOLE_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake \
+		-DGP2X_SYSROOT=$$sysroot $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(CONSOLE_BUILD) -j$(JOBS)
 	ctest --test-dir $(CONSOLE_BUILD) --output-on-failure -j$(JOBS) --timeout 600
 

@@ -18,16 +18,21 @@ set(CMAKE_ASM_COMPILER arm-none-eabi-gcc)
 # The compiler checks make a library: a program cannot link before the system layer exists.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# The console's core, ARM code (ARMv4T has Thumb, but the kernel's and our own calls are
-# ARM), software floating point; the headers the C library leaves to the system come first.
-set(gp2x_cpu "-mcpu=arm920t -marm -mfloat-abi=soft")
+# The console's core in ARM code (the kernel's calls and ours are ARM), software floating
+# point, _GNU_SOURCE as GCC defines it on Linux (newlib shows its POSIX calls only then)
+# and all of Linux's errno names: platform/linux24/compile-flags, which the libraries'
+# build (scripts/console-libraries) reads too. The headers newlib leaves to the system
+# come from the layer, before newlib's.
 get_filename_component(gp2x_layer ${CMAKE_CURRENT_LIST_DIR}/../platform/linux24 ABSOLUTE)
-# _GNU_SOURCE as GCC defines it on Linux: newlib shows its POSIX calls only then; and
-# all of Linux's errno names.
-set(gp2x_common "${gp2x_cpu} -D_GNU_SOURCE -D__LINUX_ERRNO_EXTENSIONS__ -isystem ${gp2x_layer}/include -ffunction-sections -fdata-sections")
+file(READ ${gp2x_layer}/compile-flags gp2x_flags)
+string(STRIP "${gp2x_flags}" gp2x_flags)
+set(gp2x_common "${gp2x_flags} -isystem ${gp2x_layer}/include")
+if(GP2X_SYSROOT)
+    string(APPEND gp2x_common " -isystem ${GP2X_SYSROOT}/include")
+endif()
 set(CMAKE_C_FLAGS_INIT "${gp2x_common}")
 set(CMAKE_CXX_FLAGS_INIT "${gp2x_common}")
-set(CMAKE_ASM_FLAGS_INIT "${gp2x_cpu}")
+set(CMAKE_ASM_FLAGS_INIT "${gp2x_flags}")
 
 # The compiler's own start and end files around our objects; our _start instead of a C
 # library's. Every library goes into one group with newlib and libgcc, for the system

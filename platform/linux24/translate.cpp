@@ -90,7 +90,8 @@ int open_flags_from_kernel(unsigned kernel_flags) {
 }
 
 int open_flags_unsupported(int libc_flags) {
-    int known = O_ACCMODE | O_CLOEXEC;
+    // O_BINARY (fopen's "b" in this newlib) means nothing on Linux; O_CLOEXEC is set after.
+    int known = O_ACCMODE | O_CLOEXEC | O_BINARY;
     for (const auto& f : kOpenFlags) known |= static_cast<int>(f.libc);
     return libc_flags & ~known;
 }

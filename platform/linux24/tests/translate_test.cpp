@@ -55,6 +55,9 @@ TEST(Linux24Translate, OpenFlagsToKernelAndBack) {
     // O_CLOEXEC has no open flag on 2.4 (the descriptor flag is set after the open).
     EXPECT_EQ(open_flags_to_kernel(O_RDONLY | O_CLOEXEC), 0u);
     EXPECT_NE(open_flags_unsupported(O_RDONLY | O_EXEC), 0);
+    // fopen's "b" becomes O_BINARY here, which Linux has no use for: taken and dropped.
+    EXPECT_EQ(open_flags_unsupported(O_RDONLY | O_BINARY), 0);
+    EXPECT_EQ(open_flags_to_kernel(O_WRONLY | O_BINARY), 1u);
 }
 
 TEST(Linux24Translate, FcntlCommands) {
