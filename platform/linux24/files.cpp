@@ -177,6 +177,14 @@ int ftruncate(int fd, off_t length) {
     return static_cast<int>(to_result(kernel_call<kFtruncate>(fd, length)));
 }
 
+int ioctl(int fd, unsigned long request, ...) {
+    va_list ap;
+    va_start(ap, request);
+    long value = va_arg(ap, long);
+    va_end(ap);
+    return static_cast<int>(to_result(kernel_call<kIoctl>(fd, static_cast<long>(request), value)));
+}
+
 int fcntl(int fd, int command, ...) {
     va_list ap;
     va_start(ap, command);

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <reent.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/time.h>
 
 #include <cstddef>
@@ -205,6 +207,13 @@ pid_t gettid() {
 
 int pthread_attr_init(pthread_attr_t* attr) {
     attr->stack_size = kDefaultStack;
+    attr->detached = PTHREAD_CREATE_JOINABLE;
+    return 0;
+}
+int pthread_attr_setdetachstate(pthread_attr_t* attr, int state) {
+    if (state == PTHREAD_CREATE_DETACHED) return ENOTSUP;
+    if (state != PTHREAD_CREATE_JOINABLE) return EINVAL;
+    attr->detached = state;
     return 0;
 }
 int pthread_attr_destroy(pthread_attr_t*) {
@@ -276,6 +285,43 @@ pthread_t pthread_self() {
 }
 int pthread_equal(pthread_t a, pthread_t b) {
     return a == b;
+}
+
+void pthread_exit(void* result) {
+    linux24_thread* self = current();
+    if (self == &threads[0]) exit(0);
+    self->result = result;
+    write_byte(self->done[1]);
+    exit_thread(self);
+}
+
+int pthread_kill(pthread_t t, int sig) {
+    int kernel_signal = sig == 0 ? 0 : signal_to_kernel(sig);
+    if (kernel_signal < 0) return EINVAL;
+    long tid = t == &threads[0] ? kernel_call<kGetpid>() : t->tid;
+    long r = kernel_call<kTkill>(tid, kernel_signal);
+    return is_error(r) ? errno_from_kernel(static_cast<int>(-r)) : 0;
+}
+
+// The kernel's signal mask belongs to each thread already.
+int pthread_sigmask(int how, const sigset_t* set, sigset_t* old) {
+    return sigprocmask(how, set, old) == 0 ? 0 : errno;
+}
+
+int pthread_cancel(pthread_t) {
+    return ENOSYS;
+}
+int pthread_setcanceltype(int type, int* old) {
+    static int kept = PTHREAD_CANCEL_DEFERRED;
+    if (old) *old = kept;
+    kept = type;
+    return 0;
+}
+int pthread_setcancelstate(int state, int* old) {
+    static int kept = PTHREAD_CANCEL_ENABLE;
+    if (old) *old = kept;
+    kept = state;
+    return 0;
 }
 
 int pthread_mutexattr_init(pthread_mutexattr_t* attr) {

@@ -3,6 +3,7 @@
 // the stack size.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -15,6 +16,7 @@ typedef struct linux24_thread* linux24_pthread_t;
 
 typedef struct {
     size_t stack_size;
+    int detached;
 } linux24_pthread_attr_t;
 #define pthread_attr_t linux24_pthread_attr_t
 
@@ -42,6 +44,13 @@ typedef struct {
 } linux24_pthread_cond_t;
 #define pthread_cond_t linux24_pthread_cond_t
 
+#define PTHREAD_CREATE_JOINABLE 0
+#define PTHREAD_CREATE_DETACHED 1
+#define PTHREAD_CANCEL_ENABLE 0
+#define PTHREAD_CANCEL_DISABLE 1
+#define PTHREAD_CANCEL_DEFERRED 0
+#define PTHREAD_CANCEL_ASYNCHRONOUS 1
+
 #define PTHREAD_MUTEX_NORMAL 0
 #define PTHREAD_MUTEX_RECURSIVE 1
 #define PTHREAD_MUTEX_ERRORCHECK 2
@@ -54,9 +63,22 @@ typedef struct {
 int pthread_attr_init(pthread_attr_t* attr);
 int pthread_attr_destroy(pthread_attr_t* attr);
 int pthread_attr_setstacksize(pthread_attr_t* attr, size_t size);
+// Only joinable threads: PTHREAD_CREATE_DETACHED is refused (ENOTSUP).
+int pthread_attr_setdetachstate(pthread_attr_t* attr, int state);
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg);
 int pthread_join(pthread_t thread, void** result);
 pthread_t pthread_self(void);
+// Ends the calling thread (not the main thread: there it ends the process with status 0).
+void pthread_exit(void* result) __attribute__((noreturn));
+// newlib's signal.h declares these two with its own pthread_t: ours have names of their own.
+#define pthread_kill linux24_pthread_kill
+#define pthread_sigmask linux24_pthread_sigmask
+int pthread_kill(pthread_t thread, int sig);
+int pthread_sigmask(int how, const sigset_t* set, sigset_t* old);
+// No cancellation: pthread_cancel answers ENOSYS, the type and state are kept as asked.
+int pthread_cancel(pthread_t thread);
+int pthread_setcanceltype(int type, int* old);
+int pthread_setcancelstate(int state, int* old);
 int pthread_equal(pthread_t a, pthread_t b);
 
 int pthread_mutexattr_init(pthread_mutexattr_t* attr);

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -217,6 +218,42 @@ TEST(Linux24Threads, ExitEndsTheOtherThreads) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+}  // namespace
+
+namespace {
+
+volatile int signalled_in = 0;
+void note_thread(int) {
+    signalled_in = static_cast<int>(gettid());
+}
+
+void* exit_early(void* arg) {
+    auto* seen_tid = static_cast<volatile int*>(arg);
+    *seen_tid = static_cast<int>(gettid());
+    while (!signalled_in) sched_yield();  // wait for pthread_kill to reach this thread
+    pthread_exit(reinterpret_cast<void*>(55));
+}
+
+TEST(Linux24Threads, KillReachesTheThreadAndExitGivesItsResult) {
+    ASSERT_NE(signal(SIGUSR1, note_thread), SIG_ERR);
+    volatile int tid = 0;
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, nullptr, exit_early, const_cast<int*>(&tid)), 0);
+    while (!tid) sched_yield();
+    ASSERT_EQ(pthread_kill(t, SIGUSR1), 0);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(t, &result), 0);
+    EXPECT_EQ(signalled_in, tid);  // the handler ran on that thread
+    EXPECT_NE(signalled_in, static_cast<int>(getpid()));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(result), 55);
+    signal(SIGUSR1, SIG_DFL);
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    EXPECT_EQ(pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED), ENOTSUP);
+    EXPECT_EQ(pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE), 0);
 }
 
 }  // namespace
