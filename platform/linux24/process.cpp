@@ -46,7 +46,9 @@ int _kill(pid_t pid, int sig) {
 int kill(pid_t pid, int sig) __attribute__((alias("_kill")));
 
 pid_t _fork() {
-    return static_cast<pid_t>(to_result(kernel_call<kFork>()));
+    auto pid = static_cast<pid_t>(to_result(kernel_call<kFork>()));
+    if (pid == 0) forget_other_threads();
+    return pid;
 }
 pid_t fork() __attribute__((alias("_fork")));
 

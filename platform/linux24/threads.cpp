@@ -149,6 +149,12 @@ void SpinLock::unlock() {
     word_ = 0;
 }
 
+void forget_other_threads() {
+    linux24_thread* self = current();
+    for (int i = 1; i < kMaxThreads; ++i)
+        if (&threads[i] != self) threads[i].in_use = 0;
+}
+
 void end_other_threads() {
     linux24_thread* self = current();
     for (int i = 1; i < kMaxThreads; ++i) {

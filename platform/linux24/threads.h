@@ -30,4 +30,8 @@ class SpinGuard {
 // they are gone.
 void end_other_threads();
 
+// In a forked child: only the calling thread was copied, so the others' records go (their
+// thread ids belong to the parent's threads, which the child must never signal).
+void forget_other_threads();
+
 }  // namespace linux24

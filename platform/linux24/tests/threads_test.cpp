@@ -257,3 +257,35 @@ TEST(Linux24Threads, KillReachesTheThreadAndExitGivesItsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+void* wait_for_byte(void* arg) {
+    int* fds = static_cast<int*>(arg);
+    char byte = 0;
+    if (read(fds[0], &byte, 1) != 1) return nullptr;
+    return reinterpret_cast<void*>(static_cast<intptr_t>(byte));
+}
+
+// A forked child holds only the thread that forked: its exit must not end the parent's
+// threads (their ids are the parent's).
+TEST(Linux24Threads, ChildExitLeavesTheParentsThreads) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, nullptr, wait_for_byte, fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) exit(3);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(t, &result), 0);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(result), 'x');
+    close(fds[0]);
+    close(fds[1]);
+}
+
+}  // namespace
