@@ -98,7 +98,8 @@ screenshots: program
 	@cmake --build $(BUILD) -j$(JOBS) --target pathfinder sprites text sound chat files
 	scripts/screenshots $(BUILD)
 
-# For the console: make sdcard BUILD=build-gp2x CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=cmake/gp2x.cmake"
+# For the console (not finished: the programs do not build for it yet, see docs/console.md):
+# make sdcard BUILD=build-gp2x CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake -DGP2X_SYSROOT=..."
 sdcard: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target sdcard
 
