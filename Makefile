@@ -11,18 +11,21 @@
 # make test-arm  builds everything for 32-bit ARM (Debian's armel) and runs every test under qemu-arm
 # make bench-arm counts the benchmarks' calls and the programs' frames on the console's processor
 #              (ARM920T, under qemu-arm with our counting plugin), each figure against its goal
+# make test-console  builds the console's system layer and its tests for the console (Linux 2.4,
+#              old ARM ABI) and runs them under qemu-arm
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
 ARM_BUILD ?= build-arm
 BENCH_ARM_BUILD ?= build-arm-bench
+CONSOLE_BUILD ?= build-console
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The inner builds are makes too; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure program build run new install boot test unit-asan test-arm bench bench-arm screenshots sdcard format clean
+.PHONY: all deps configure program build run new install boot test unit-asan test-arm test-console bench bench-arm screenshots sdcard format clean
 
 all: build
 
@@ -151,6 +154,21 @@ test-arm: deps
 	@cmake --build $(ARM_BUILD)/device -j$(JOBS) --target wakejingle pathfinder
 	env -u DISPLAY ctest --test-dir $(ARM_BUILD) --output-on-failure -j$(JOBS) --timeout 1800
 
+# The console itself: Debian's arm-none-eabi toolchain with our system layer for Linux 2.4
+# (platform/linux24/) and the libraries built for it from Debian's sources (kept in a cache
+# outside the tree); each program is checked for the console's calls and instruction set
+# as it links, and the tests run under qemu-arm.
+test-console: deps
+	@mkdir -p $(CONSOLE_BUILD)
+	@sysroot=$$(scripts/console-libraries) && \
+		cmake -S platform/linux24 -B $(CONSOLE_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake \
+		-DGP2X_SYSROOT=$$sysroot $(CMAKE_FLAGS) >$(CONSOLE_BUILD)/configure.log 2>&1 || { \
+		cat $(CONSOLE_BUILD)/configure.log >&2; \
+		rm -rf $(CONSOLE_BUILD)/CMakeCache.txt $(CONSOLE_BUILD)/CMakeFiles/[0-9]*; \
+		echo "make: configuring $(CONSOLE_BUILD) failed; CMake's words are above" >&2; exit 1; }
+	@cmake --build $(CONSOLE_BUILD) -j$(JOBS)
+	env -u DISPLAY ctest --test-dir $(CONSOLE_BUILD) --no-tests=error --output-on-failure -j$(JOBS) --timeout 600
+
 # Benchmarks are measured in a Release build of their own.
 bench: deps
 	$(call configure-tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release)
@@ -165,7 +183,8 @@ screenshots: program
 	@cmake --build $(BUILD) -j$(JOBS) --target pathfinder sprites text sound chat files
 	scripts/screenshots $(BUILD)
 
-# For the console: make sdcard BUILD=build-gp2x CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=cmake/gp2x.cmake"
+# For the console (not finished: the programs do not build for it yet, see docs/console.md):
+# make sdcard BUILD=build-gp2x CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake -DGP2X_SYSROOT=..."
 sdcard: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target sdcard
 
@@ -173,4 +192,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(ARM_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(ARM_BUILD) $(CONSOLE_BUILD)

@@ -1,0 +1,192 @@
+// Time, sleeping, waiting on descriptors, memory mappings, random bytes and sockets
+// through the kernel under qemu-arm.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+long long now_us() {
+    struct timeval tv;
+    EXPECT_EQ(gettimeofday(&tv, nullptr), 0);
+    return static_cast<long long>(tv.tv_sec) * 1000000 + tv.tv_usec;
+}
+
+TEST(Linux24Io, TimeOfDayIsTodayAndAgreesWithTime) {
+    long long us = now_us();
+    EXPECT_GT(us / 1000000, 1600000000LL);  // after 2020
+    time_t t = time(nullptr);
+    EXPECT_LE(llabs(static_cast<long long>(t) - us / 1000000), 2);
+}
+
+TEST(Linux24Io, SleepsLastAtLeastAsLongAsAsked) {
+    struct {
+        time_t seconds;
+        long nanoseconds;
+    } const cases[] = {{0, 20000000}, {0, 150000000}, {1, 0}};
+    for (const auto& c : cases) {
+        struct timespec t = {c.seconds, c.nanoseconds};
+        long long before = now_us();
+        ASSERT_EQ(nanosleep(&t, nullptr), 0);
+        long long slept = now_us() - before;
+        long long wanted = static_cast<long long>(c.seconds) * 1000000 + c.nanoseconds / 1000;
+        EXPECT_GE(slept, wanted);
+        EXPECT_LT(slept, wanted + 2000000);
+    }
+    struct timespec bad = {0, 1000000000L};
+    EXPECT_EQ(nanosleep(&bad, nullptr), -1);
+    EXPECT_EQ(errno, EINVAL);
+    long long before = now_us();
+    EXPECT_EQ(usleep(30000), 0);
+    EXPECT_GE(now_us() - before, 30000);
+}
+
+TEST(Linux24Io, SelectAndPollSeeAPipeBecomeReadable) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fds[0], &readable);
+    struct timeval wait = {0, 50000};
+    long long before = now_us();
+    EXPECT_EQ(select(fds[0] + 1, &readable, nullptr, nullptr, &wait), 0);
+    EXPECT_GE(now_us() - before, 50000);  // the 32-bit timeval the kernel read was right
+    struct pollfd p = {fds[0], POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 10), 0);
+
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    FD_ZERO(&readable);
+    FD_SET(fds[0], &readable);
+    wait = {5, 0};
+    EXPECT_EQ(select(fds[0] + 1, &readable, nullptr, nullptr, &wait), 1);
+    EXPECT_TRUE(FD_ISSET(fds[0], &readable));
+    EXPECT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(p.revents & POLLIN, POLLIN);
+    close(fds[1]);
+    char byte;
+    EXPECT_EQ(read(fds[0], &byte, 1), 1);
+    EXPECT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_NE(p.revents & POLLHUP, 0);
+    close(fds[0]);
+}
+
+TEST(Linux24Io, AnonymousAndFileMappings) {
+    const size_t size = 3 * 4096;
+    auto* p = static_cast<unsigned char*>(
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(p, MAP_FAILED);
+    EXPECT_EQ(p[0], 0);
+    memset(p, 0xab, size);
+    EXPECT_EQ(p[size - 1], 0xab);
+    EXPECT_EQ(munmap(p, size), 0);
+
+    char name[] = "/tmp/linux24-mapXXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    std::string text(8192, 'a');
+    text.replace(4096, 5, "hello");
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    // The offset goes to mmap2 in pages.
+    auto* page = static_cast<char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 4096));
+    ASSERT_NE(page, MAP_FAILED) << strerror(errno);
+    EXPECT_EQ(std::string(page, 5), "hello");
+    munmap(page, 4096);
+    EXPECT_EQ(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 100), MAP_FAILED);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, 999, 0), MAP_FAILED);
+    EXPECT_EQ(errno, EBADF);
+    close(fd);
+    unlink(name);
+}
+
+TEST(Linux24Io, EntropyFillsTheBuffer) {
+    unsigned char a[64] = {}, b[64] = {};
+    ASSERT_EQ(getentropy(a, sizeof a), 0);
+    ASSERT_EQ(getentropy(b, sizeof b), 0);
+    EXPECT_NE(memcmp(a, b, sizeof a), 0);
+    int zeros = 0;
+    for (unsigned char c : a) zeros += c == 0;
+    EXPECT_LT(zeros, 16);
+    EXPECT_EQ(getentropy(a, 257), -1);
+    EXPECT_EQ(errno, EIO);
+}
+
+TEST(Linux24Io, SocketPairCarriesBytesBothWays) {
+    int s[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0) << strerror(errno);
+    EXPECT_EQ(send(s[0], "ping", 4, 0), 4);
+    char buffer[8] = {};
+    EXPECT_EQ(recv(s[1], buffer, sizeof buffer, 0), 4);
+    EXPECT_STREQ(buffer, "ping");
+    EXPECT_EQ(recv(s[0], buffer, sizeof buffer, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    close(s[0]);
+    close(s[1]);
+}
+
+TEST(Linux24Io, TcpOnLoopback) {
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    int yes = 1;
+    EXPECT_EQ(setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes), 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    EXPECT_NE(ntohs(address.sin_port), 0);
+    EXPECT_STREQ(inet_ntoa(address.sin_addr), "127.0.0.1");
+    ASSERT_EQ(listen(server, 1), 0);
+
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int accepted = accept(server, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(send(client, "hello", 5, 0), 5);
+    char buffer[8] = {};
+    EXPECT_EQ(recv(accepted, buffer, sizeof buffer, 0), 5);
+    EXPECT_STREQ(buffer, "hello");
+    close(client);
+    close(accepted);
+
+    // Nothing listens on the port any more: the kernel's ECONNREFUSED (111) arrives as newlib's.
+    close(server);
+    int again = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(again, reinterpret_cast<sockaddr*>(&address), sizeof address), -1);
+    EXPECT_EQ(errno, ECONNREFUSED);
+    close(again);
+}
+
+TEST(Linux24Io, InetAddressText) {
+    struct {
+        const char* text;
+        bool valid;
+        uint32_t host_order;
+    } const cases[] = {{"127.0.0.1", true, 0x7f000001},
+                       {"192.168.1.200", true, 0xc0a801c8},
+                       {"0.0.0.0", true, 0},
+                       {"256.1.1.1", false, 0},
+                       {"1.2.3", false, 0},
+                       {"1.2.3.4x", false, 0}};
+    for (const auto& c : cases) {
+        struct in_addr a = {};
+        EXPECT_EQ(inet_aton(c.text, &a), c.valid ? 1 : 0) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(ntohl(a.s_addr), c.host_order) << c.text;
+        }
+    }
+}
+
+}  // namespace
