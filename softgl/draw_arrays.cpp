@@ -58,6 +58,7 @@ RasterVertex fetch(const State& s, const Transform& t, const Texture* texture, G
         r.s = static_cast<double>(tc[0]) * texture->width * kTexelOne;
         r.t = static_cast<double>(tc[1]) * texture->height * kTexelOne;
     }
+    snapVertex(r);
     return r;
 }
 
@@ -93,6 +94,7 @@ RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, double f) {
     for (int k = 0; k < 4; ++k) r.colour[k] = a.colour[k] + (b.colour[k] - a.colour[k]) * f;
     r.s = a.s + (b.s - a.s) * f;
     r.t = a.t + (b.t - a.t) * f;
+    snapVertex(r);
     return r;
 }
 
@@ -126,7 +128,7 @@ bool needsClipping(const DrawSetup& d, const RasterVertex& v) {
 }
 
 void triangle(DrawSetup& d, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
-    if (d.flatColour != nullptr) d.flatColour = c.colour;  // the last vertex gives the colour
+    if (d.flatColour != nullptr) d.flatColour = c.fixed.colour;  // the last vertex gives the colour
     if (!finite(a) || !finite(b) || !finite(c)) return;
     if (needsClipping(d, a) || needsClipping(d, b) || needsClipping(d, c))
         drawClipped(d, a, b, c);
@@ -161,7 +163,7 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
     d.depthTest = s.depthTest;
     d.blendSource = s.blendSource;
     d.blendDestination = s.blendDestination;
-    static constexpr double kNoColour[4] = {0, 0, 0, 0};
+    static constexpr int64_t kNoColour[4] = {0, 0, 0, 0};
     d.flatColour = s.smooth ? nullptr : kNoColour;
 
     const Transform t = makeTransform(s);
