@@ -2,6 +2,7 @@
 // where they leave the depth range or the guard band, and drawn as triangles.
 #include <cmath>
 
+#include "softgl/fixed_point.h"
 #include "softgl/state.h"
 #include "softgl/triangle.h"
 
@@ -34,8 +35,16 @@ Transform makeTransform(const State& s) {
     return t;
 }
 
-double clampColour(float c) {
-    return (c < 0 ? 0.0 : (c > 1 ? 1.0 : static_cast<double>(c))) * kColourOne;
+// A colour channel in 0..1 (1.0 = 1 << 24).
+int64_t colourChannel(float c) {
+    const int64_t v = fixedFromFloat(c, kColourShift);
+    return v < 0 ? 0 : (v > (int64_t{1} << kColourShift) ? int64_t{1} << kColourShift : v);
+}
+
+int sideShift(int32_t side) {  // side is a power of two
+    int shift = 0;
+    while ((1 << shift) < side) ++shift;
+    return shift;
 }
 
 RasterVertex fetch(const State& s, const Transform& t, const Texture* texture, GLint i) {
@@ -49,22 +58,23 @@ RasterVertex fetch(const State& s, const Transform& t, const Texture* texture, G
     r.x = t.offsetX + nx * t.scaleX;
     r.y = t.offsetY + ny * t.scaleY;
     r.z = (nz + 1) / 2;
+    snapPosition(r);
     const float* c = s.colours.enabled ? s.colours.at(i) : s.colour;
     const bool alpha = !s.colours.enabled || s.colours.size == 4;
-    for (int k = 0; k < 3; ++k) r.colour[k] = clampColour(c[k]);
-    r.colour[3] = alpha ? clampColour(c[3]) : kColourOne;
+    for (int k = 0; k < 3; ++k) r.fixed.colour[k] = colourChannel(c[k]);
+    r.fixed.colour[3] = alpha ? colourChannel(c[3]) : int64_t{1} << kColourShift;
+    r.finiteAttributes = true;
     if (texture != nullptr) {
         const float* tc = s.texCoords.at(i);
-        r.s = static_cast<double>(tc[0]) * texture->width * kTexelOne;
-        r.t = static_cast<double>(tc[1]) * texture->height * kTexelOne;
+        r.fixed.s = fixedFromFloat(tc[0], texture->widthShift + kTexelShift);
+        r.fixed.t = fixedFromFloat(tc[1], sideShift(texture->height) + kTexelShift);
+        r.finiteAttributes = finiteFloat(tc[0]) && finiteFloat(tc[1]);
     }
-    snapVertex(r);
     return r;
 }
 
 bool finite(const RasterVertex& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.s) &&
-           std::isfinite(v.t);
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.finiteAttributes;
 }
 
 // The clip planes: a vertex is inside plane i when distance(i, v) >= 0.
@@ -86,15 +96,21 @@ double distance(int plane, const RasterVertex& v, const DrawSetup& d) {
     }
 }
 
+// The point a fraction f of the way from a to b (clipping only: a rare, double path).
+int64_t lerp(int64_t a, int64_t b, double f) {
+    return roundToInteger(static_cast<double>(a) + static_cast<double>(b - a) * f);
+}
+
 RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, double f) {
-    RasterVertex r;
+    RasterVertex r{};
     r.x = a.x + (b.x - a.x) * f;
     r.y = a.y + (b.y - a.y) * f;
     r.z = a.z + (b.z - a.z) * f;
-    for (int k = 0; k < 4; ++k) r.colour[k] = a.colour[k] + (b.colour[k] - a.colour[k]) * f;
-    r.s = a.s + (b.s - a.s) * f;
-    r.t = a.t + (b.t - a.t) * f;
-    snapVertex(r);
+    snapPosition(r);
+    for (int k = 0; k < 4; ++k) r.fixed.colour[k] = lerp(a.fixed.colour[k], b.fixed.colour[k], f);
+    r.fixed.s = lerp(a.fixed.s, b.fixed.s, f);
+    r.fixed.t = lerp(a.fixed.t, b.fixed.t, f);
+    r.finiteAttributes = true;
     return r;
 }
 

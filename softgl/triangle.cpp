@@ -5,6 +5,8 @@
 // point: a span only adds, and wrapped texture positions stay exact.
 #include "softgl/triangle.h"
 
+#include "softgl/fixed_point.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -23,15 +25,6 @@ struct Plane {
         return origin + dx * static_cast<uint32_t>(column) + dy * static_cast<uint32_t>(row);
     }
 };
-
-// v rounded to the nearest integer, halves away from zero. Beyond +-2^61 (or not a
-// number) it saturates: differences of two values then stay inside 64 bits.
-int64_t roundToInteger(double v) {
-    constexpr double kLimit = 2305843009213693952.0;  // 2^61
-    constexpr int64_t kSaturated = int64_t{1} << 61;
-    if (!(v > -kLimit && v < kLimit)) return v > 0 ? kSaturated : (v < 0 ? -kSaturated : 0);
-    return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
-}
 
 // An attribute's difference across a triangle, limited to +-2^37 so that its products
 // with position differences stay inside 64 bits. Only texture positions reach it, over
@@ -371,15 +364,12 @@ bool flat(const Plane& p) {
 
 }  // namespace
 
-void snapVertex(RasterVertex& v) {
+void snapPosition(RasterVertex& v) {
     constexpr double kDepthUnit = 65535.0 * 32768.0;  // z = 1 at 65535 << 15
     FixedVertex& f = v.fixed;
     f.x = roundToInteger(v.x * kSub);
     f.y = roundToInteger(v.y * kSub);
     f.z = roundToInteger(v.z * kDepthUnit);
-    for (int k = 0; k < 4; ++k) f.colour[k] = roundToInteger(v.colour[k]);
-    f.s = roundToInteger(v.s);
-    f.t = roundToInteger(v.t);
 }
 
 void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVertex& vb,

@@ -16,22 +16,21 @@ struct FixedVertex {
     int64_t s, t;
 };
 
-// A vertex ready for rasterising: its position on the buffer (pixels, rows top-down),
-// its depth (0..1) and, in the renderer's fixed-point units, its colour (1.0 = 1 << 24
-// per channel, alpha included) and texture position (texels << 16); then the same in
-// integers (snapVertex), made once a vertex.
+// A vertex ready for rasterising: its position on the buffer (pixels, rows top-down) and
+// its depth (0..1), kept for clipping, and the vertex in integers. Colours and texture
+// positions go straight from the client's floats into integers; the position and depth,
+// which the transform makes, are rounded by snapPosition.
 struct RasterVertex {
     double x, y, z;
-    double colour[4];
-    double s, t;
+    bool finiteAttributes;  // the texture position is neither infinite nor NaN
     FixedVertex fixed;
 };
 
-// Fills v.fixed from the rest of v, each value rounded to nearest.
-void snapVertex(RasterVertex& v);
+// Fills v.fixed's position and depth from v.x, v.y and v.z.
+void snapPosition(RasterVertex& v);
 
-inline constexpr double kColourOne = 16777216.0;  // 1 << 24
-inline constexpr double kTexelOne = 65536.0;
+inline constexpr int kColourShift = 24;  // colour 1.0
+inline constexpr int kTexelShift = 16;   // one texel
 
 // What every triangle of one draw shares.
 struct DrawSetup {
