@@ -16,32 +16,40 @@ inline int64_t roundToInteger(double v) {
     return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
 }
 
-// f times 2^shift (shift 0..40) rounded, worked out from the float's bits: no
-// floating-point arithmetic, which the console does in software. NaN gives 0.
-inline int64_t fixedFromFloat(float f, int shift) {
+// f times multiplier times 2^shift rounded (multiplier below 2^31, shift 0..40), worked
+// out from the float's bits: no floating-point arithmetic, which the console does in
+// software. NaN gives 0.
+inline int64_t scaledFloat(float f, int64_t multiplier, int shift = 0) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    const bool negative = (bits >> 31) != 0;
+    const bool negative = ((bits >> 31) != 0) != (multiplier < 0);
     const int exponent = static_cast<int>(bits >> 23 & 0xFF);
+    const auto factor = static_cast<uint64_t>(multiplier < 0 ? -multiplier : multiplier);
     uint64_t magnitude;
     if (exponent == 0xFF) {
-        magnitude = (bits & 0x7FFFFF) != 0 ? 0 : static_cast<uint64_t>(kSaturated);
+        magnitude = (bits & 0x7FFFFF) != 0 || factor == 0 ? 0 : static_cast<uint64_t>(kSaturated);
     } else if (exponent == 0) {
-        magnitude = 0;  // below 2^-126: rounds to 0 at any shift here
+        magnitude = 0;  // below 2^-126: rounds to 0 at any multiplier and shift here
     } else {
-        const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;  // f = mantissa 2^(exponent - 150)
+        // f = mantissa 2^(exponent - 150); the product stays below 2^55.
+        const uint64_t product = ((bits & 0x7FFFFF) | 0x800000) * factor;
         const int e = exponent - 150 + shift;
-        if (e > 37)
-            magnitude = static_cast<uint64_t>(kSaturated);
-        else if (e >= 0)
-            magnitude = mantissa << e;
-        else if (e < -25)
+        if (e >= 0)
+            magnitude = e >= 61 || product >= (static_cast<uint64_t>(kSaturated) >> e)
+                            ? static_cast<uint64_t>(kSaturated)
+                            : product << e;
+        else if (e <= -62)
             magnitude = 0;
         else
-            magnitude = (mantissa + (uint64_t{1} << (-e - 1))) >> -e;
+            magnitude = (product + (uint64_t{1} << (-e - 1))) >> -e;
     }
     const auto value = static_cast<int64_t>(magnitude);
     return negative ? -value : value;
+}
+
+// f times 2^shift rounded.
+inline int64_t fixedFromFloat(float f, int shift) {
+    return scaledFloat(f, 1, shift);
 }
 
 // A float is neither infinite nor NaN.

@@ -21,8 +21,11 @@ struct FixedVertex {
 // positions go straight from the client's floats into integers; the position and depth,
 // which the transform makes, are rounded by snapPosition.
 struct RasterVertex {
-    double x, y, z;
+    double x, y, z;         // set when hasDoubles
+    bool hasDoubles;        // a vertex made in integers has its doubles only for clipping
+    bool finitePosition;    // neither infinite nor NaN
     bool finiteAttributes;  // the texture position is neither infinite nor NaN
+    bool inside;            // within the depth range and the guard band: drawn unclipped
     FixedVertex fixed;
 };
 
