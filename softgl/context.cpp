@@ -1,5 +1,6 @@
 // Frame contexts, the host hooks, errors and the renderer's identity.
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "softgl/state.h"
@@ -9,8 +10,8 @@ namespace korvane::softgl {
 struct FrameContext {
     int32_t width = 0, height = 0;
     int32_t count = 0;
-    uint16_t** buffers = nullptr;
-    uint16_t** depth = nullptr;  // one z-buffer per buffer
+    uint16_t** buffers = nullptr;  // the lists follow the context in its block
+    uint16_t** depth = nullptr;    // one z-buffer per buffer
 };
 
 namespace {
@@ -32,10 +33,8 @@ void freeTextures(State& s) {
 }
 
 void freeContext(FrameContext* c) {
-    for (int32_t i = 0; c->depth != nullptr && i < c->count; ++i) release(c->depth[i]);
-    release(c->depth);
-    release(c->buffers);
-    release(c);
+    for (int32_t i = 0; i < c->count; ++i) release(c->depth[i]);
+    release(c);  // its lists with it
 }
 
 }  // namespace
@@ -79,26 +78,28 @@ FrameContext* createFrameContext(int32_t width, int32_t height, int32_t depth, v
         if (shared == nullptr) return nullptr;
         new (shared) State;
     }
-    auto* c = static_cast<FrameContext*>(allocate(sizeof(FrameContext)));
-    if (c == nullptr) return nullptr;
-    *c = FrameContext{width, height, count, nullptr, nullptr};
-    c->buffers = static_cast<uint16_t**>(allocate(sizeof(uint16_t*) * static_cast<size_t>(count)));
-    c->depth = static_cast<uint16_t**>(allocate(sizeof(uint16_t*) * static_cast<size_t>(count)));
-    bool complete = c->buffers != nullptr && c->depth != nullptr;
+    // The context and its two lists in one block: the host may hand out whole pages.
+    const size_t lists = sizeof(uint16_t*) * static_cast<size_t>(count);
+    auto* c = static_cast<FrameContext*>(allocate(sizeof(FrameContext) + 2 * lists));
+    bool complete = c != nullptr;
+    if (complete) {
+        auto** list = reinterpret_cast<uint16_t**>(c + 1);
+        *c = FrameContext{width, height, 0, list, list + count};
+    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (int32_t i = 0; complete && i < count; ++i) {
         c->buffers[i] = static_cast<uint16_t*>(buffers[i]);
-        c->depth[i] = static_cast<uint16_t*>(
-            allocate(sizeof(uint16_t) * static_cast<size_t>(width) * static_cast<size_t>(height)));
+        c->depth[i] = static_cast<uint16_t*>(allocate(sizeof(uint16_t) * pixels));
         complete = c->depth[i] != nullptr;
-        if (!complete) {
-            c->count = i;
-        } else {  // the depth test passes everywhere until the first clear
-            for (size_t p = 0; p < static_cast<size_t>(width) * static_cast<size_t>(height); ++p)
-                c->depth[i][p] = 0xFFFF;
+        if (complete) {
+            // The depth test passes everywhere until the first clear: every byte 0xFF
+            // makes every depth 0xFFFF.
+            std::memset(c->depth[i], 0xFF, sizeof(uint16_t) * pixels);
+            c->count = i + 1;
         }
     }
     if (!complete) {
-        freeContext(c);
+        if (c != nullptr) freeContext(c);
         if (state().contexts == 0) {
             release(shared);
             shared = nullptr;

@@ -1,7 +1,9 @@
 // DrawArrays: vertices fetched from the client arrays, transformed to the buffer, clipped
 // where they leave the depth range or the guard band, and drawn as triangles.
 #include <cmath>
+#include <cstring>
 
+#include "softgl/fixed_point.h"
 #include "softgl/state.h"
 #include "softgl/triangle.h"
 
@@ -14,7 +16,21 @@ namespace {
 struct Transform {
     double m[16];
     double scaleX, offsetX, scaleY, offsetY;
+    // The usual 2D case in integers: buffer x in 1/256 pixel = x A + E, y likewise, and
+    // one depth for every vertex (2 coordinates a vertex, no rotation, whole 1/256 steps).
+    bool integer;
+    int64_t scaleX256, offsetX256, scaleY256, offsetY256;
+    int64_t fixedZ;
+    double z;
 };
+
+// v as an integer below 2^bits in magnitude, when it is one.
+bool wholeNumber(double v, int bits, int64_t& out) {
+    const double limit = std::ldexp(1.0, bits);
+    if (!(v > -limit && v < limit) || v != std::floor(v)) return false;
+    out = static_cast<int64_t>(v);
+    return true;
+}
 
 Transform makeTransform(const State& s) {
     Transform t{};
@@ -31,39 +47,110 @@ Transform makeTransform(const State& s) {
     t.offsetX = s.viewport[0] + s.viewport[2] / 2.0;
     t.scaleY = -s.viewport[3] / 2.0;
     t.offsetY = s.target.height - (s.viewport[1] + s.viewport[3] / 2.0);
+    const double* m = t.m;
+    t.z = (m[14] + 1) / 2;
+    t.integer = s.vertices.size == 2 && m[4] == 0 && m[1] == 0 && m[2] == 0 && m[6] == 0 &&
+                t.z >= 0 && t.z <= 1 && wholeNumber(256 * m[0] * t.scaleX, 31, t.scaleX256) &&
+                wholeNumber(256 * m[5] * t.scaleY, 31, t.scaleY256) &&
+                wholeNumber(256 * (t.offsetX + m[12] * t.scaleX), 40, t.offsetX256) &&
+                wholeNumber(256 * (t.offsetY + m[13] * t.scaleY), 40, t.offsetY256);
+    if (t.integer) {
+        RasterVertex depth{};
+        depth.z = t.z;
+        snapPosition(depth);
+        t.fixedZ = depth.fixed.z;
+    }
     return t;
 }
 
-double clampColour(float c) {
-    return (c < 0 ? 0.0 : (c > 1 ? 1.0 : static_cast<double>(c))) * kColourOne;
+// The transform of the last draw, made again only when what it is made of changed:
+// programs draw many polygons under one projection, and making it is dozens of
+// floating-point operations (software ones on the console).
+const Transform& currentTransform(const State& s) {
+    struct Inputs {
+        Matrix projection, modelview;
+        int32_t viewport[4];
+        int32_t height;
+        GLint size;
+    };
+    static Inputs last{};
+    static Transform kept{};
+    static bool made = false;
+    Inputs now{};
+    now.projection = s.projection;
+    now.modelview = s.modelview;
+    std::memcpy(now.viewport, s.viewport, sizeof now.viewport);
+    now.height = s.target.height;
+    now.size = s.vertices.size;
+    if (!made || std::memcmp(&now, &last, sizeof now) != 0) {
+        kept = makeTransform(s);
+        last = now;
+        made = true;
+    }
+    return kept;
+}
+
+// A colour channel in 0..1 (1.0 = 1 << 24).
+int64_t colourChannel(float c) {
+    const int64_t v = fixedFromFloat(c, kColourShift);
+    return v < 0 ? 0 : (v > (int64_t{1} << kColourShift) ? int64_t{1} << kColourShift : v);
+}
+
+int sideShift(int32_t side) {  // side is a power of two
+    int shift = 0;
+    while ((1 << shift) < side) ++shift;
+    return shift;
+}
+
+// Where clipping needs it, the position of a vertex made in integers as a double.
+void positionInDoubles(RasterVertex& v, const Transform& t) {
+    if (v.hasDoubles) return;
+    v.x = static_cast<double>(v.fixed.x) / 256;
+    v.y = static_cast<double>(v.fixed.y) / 256;
+    v.z = t.z;
+    v.hasDoubles = true;
 }
 
 RasterVertex fetch(const State& s, const Transform& t, const Texture* texture, GLint i) {
     RasterVertex r{};
     const float* p = s.vertices.at(i);
-    const double x = p[0], y = p[1], z = s.vertices.size > 2 ? p[2] : 0.0;
-    const double* m = t.m;
-    const double nx = m[0] * x + m[4] * y + m[8] * z + m[12];
-    const double ny = m[1] * x + m[5] * y + m[9] * z + m[13];
-    const double nz = m[2] * x + m[6] * y + m[10] * z + m[14];
-    r.x = t.offsetX + nx * t.scaleX;
-    r.y = t.offsetY + ny * t.scaleY;
-    r.z = (nz + 1) / 2;
+    if (t.integer) {
+        r.fixed.x = scaledFloat(p[0], t.scaleX256) + t.offsetX256;
+        r.fixed.y = scaledFloat(p[1], t.scaleY256) + t.offsetY256;
+        r.fixed.z = t.fixedZ;
+        r.finitePosition = finiteFloat(p[0]) && finiteFloat(p[1]);
+        constexpr int64_t kBand = static_cast<int64_t>(kGuardBand) * 256;
+        r.inside = r.fixed.x >= -kBand && r.fixed.x <= (s.target.width + kBand / 256) * 256 &&
+                   r.fixed.y >= -kBand && r.fixed.y <= (s.target.height + kBand / 256) * 256;
+    } else {
+        const double x = p[0], y = p[1], z = s.vertices.size > 2 ? p[2] : 0.0;
+        const double* m = t.m;
+        const double nx = m[0] * x + m[4] * y + m[8] * z + m[12];
+        const double ny = m[1] * x + m[5] * y + m[9] * z + m[13];
+        const double nz = m[2] * x + m[6] * y + m[10] * z + m[14];
+        r.x = t.offsetX + nx * t.scaleX;
+        r.y = t.offsetY + ny * t.scaleY;
+        r.z = (nz + 1) / 2;
+        r.hasDoubles = true;
+        r.finitePosition = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z);
+        // Outside some clip plane: the same test as distance() < 0 for each of them.
+        r.inside = r.z >= 0 && r.z <= 1 && r.x >= -kGuardBand &&
+                   r.x <= s.target.width + kGuardBand && r.y >= -kGuardBand &&
+                   r.y <= s.target.height + kGuardBand;
+        snapPosition(r);
+    }
     const float* c = s.colours.enabled ? s.colours.at(i) : s.colour;
     const bool alpha = !s.colours.enabled || s.colours.size == 4;
-    for (int k = 0; k < 3; ++k) r.colour[k] = clampColour(c[k]);
-    r.colour[3] = alpha ? clampColour(c[3]) : kColourOne;
+    for (int k = 0; k < 3; ++k) r.fixed.colour[k] = colourChannel(c[k]);
+    r.fixed.colour[3] = alpha ? colourChannel(c[3]) : int64_t{1} << kColourShift;
+    r.finiteAttributes = true;
     if (texture != nullptr) {
         const float* tc = s.texCoords.at(i);
-        r.s = static_cast<double>(tc[0]) * texture->width * kTexelOne;
-        r.t = static_cast<double>(tc[1]) * texture->height * kTexelOne;
+        r.fixed.s = fixedFromFloat(tc[0], texture->widthShift + kTexelShift);
+        r.fixed.t = fixedFromFloat(tc[1], sideShift(texture->height) + kTexelShift);
+        r.finiteAttributes = finiteFloat(tc[0]) && finiteFloat(tc[1]);
     }
     return r;
-}
-
-bool finite(const RasterVertex& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.s) &&
-           std::isfinite(v.t);
 }
 
 // The clip planes: a vertex is inside plane i when distance(i, v) >= 0.
@@ -85,14 +172,21 @@ double distance(int plane, const RasterVertex& v, const DrawSetup& d) {
     }
 }
 
+// The point a fraction f of the way from a to b (clipping only: a rare, double path).
+int64_t lerp(int64_t a, int64_t b, double f) {
+    return roundToInteger(static_cast<double>(a) + static_cast<double>(b - a) * f);
+}
+
 RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, double f) {
-    RasterVertex r;
+    RasterVertex r{};
     r.x = a.x + (b.x - a.x) * f;
     r.y = a.y + (b.y - a.y) * f;
     r.z = a.z + (b.z - a.z) * f;
-    for (int k = 0; k < 4; ++k) r.colour[k] = a.colour[k] + (b.colour[k] - a.colour[k]) * f;
-    r.s = a.s + (b.s - a.s) * f;
-    r.t = a.t + (b.t - a.t) * f;
+    snapPosition(r);
+    for (int k = 0; k < 4; ++k) r.fixed.colour[k] = lerp(a.fixed.colour[k], b.fixed.colour[k], f);
+    r.fixed.s = lerp(a.fixed.s, b.fixed.s, f);
+    r.fixed.t = lerp(a.fixed.t, b.fixed.t, f);
+    r.finitePosition = r.finiteAttributes = r.hasDoubles = true;
     return r;
 }
 
@@ -119,19 +213,16 @@ void drawClipped(const DrawSetup& d, const RasterVertex& a, const RasterVertex& 
     for (int i = 1; i + 1 < n; ++i) drawTriangle(d, polygon[0], polygon[i], polygon[i + 1]);
 }
 
-// Outside some clip plane (the same test as distance() < 0 for each of them).
-bool needsClipping(const DrawSetup& d, const RasterVertex& v) {
-    return !(v.z >= 0 && v.z <= 1 && v.x >= -kGuardBand && v.x <= d.target.width + kGuardBand &&
-             v.y >= -kGuardBand && v.y <= d.target.height + kGuardBand);
-}
-
-void triangle(DrawSetup& d, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
-    if (d.flatColour != nullptr) d.flatColour = c.colour;  // the last vertex gives the colour
-    if (!finite(a) || !finite(b) || !finite(c)) return;
-    if (needsClipping(d, a) || needsClipping(d, b) || needsClipping(d, c))
-        drawClipped(d, a, b, c);
-    else
-        drawTriangle(d, a, b, c);
+void triangle(DrawSetup& d, const Transform& t, const RasterVertex& a, const RasterVertex& b,
+              const RasterVertex& c) {
+    if (d.flatColour != nullptr) d.flatColour = c.fixed.colour;  // the last vertex gives the colour
+    const RasterVertex* corners[3] = {&a, &b, &c};
+    for (const RasterVertex* v : corners)
+        if (!v->finitePosition || !v->finiteAttributes) return;
+    if (a.inside && b.inside && c.inside) return drawTriangle(d, a, b, c);
+    RasterVertex clipped[3] = {a, b, c};
+    for (RasterVertex& v : clipped) positionInDoubles(v, t);
+    drawClipped(d, clipped[0], clipped[1], clipped[2]);
 }
 
 }  // namespace
@@ -161,13 +252,13 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
     d.depthTest = s.depthTest;
     d.blendSource = s.blendSource;
     d.blendDestination = s.blendDestination;
-    static constexpr double kNoColour[4] = {0, 0, 0, 0};
+    static constexpr int64_t kNoColour[4] = {0, 0, 0, 0};
     d.flatColour = s.smooth ? nullptr : kNoColour;
 
-    const Transform t = makeTransform(s);
+    const Transform& t = currentTransform(s);
     if (mode == GL_TRIANGLES) {
         for (GLint i = first; i + 2 < first + count; i += 3)
-            triangle(d, fetch(s, t, texture, i), fetch(s, t, texture, i + 1),
+            triangle(d, t, fetch(s, t, texture, i), fetch(s, t, texture, i + 1),
                      fetch(s, t, texture, i + 2));
         return;
     }
@@ -175,7 +266,7 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
     RasterVertex previous = fetch(s, t, texture, first + 1);
     for (GLint i = first + 2; i < first + count; ++i) {
         const RasterVertex next = fetch(s, t, texture, i);
-        triangle(d, centre, previous, next);
+        triangle(d, t, centre, previous, next);
         previous = next;
     }
 }

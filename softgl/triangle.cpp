@@ -1,8 +1,11 @@
-// Triangle setup and spans. Positions are snapped to 1/256 pixel and the edges walked
-// exactly, row by row, in 64-bit integers. Every attribute is a plane over the pixel
-// centres, held modulo 2^32 in 32-bit fixed point: a span only adds, so nothing per pixel
-// is floating point, and wrapped texture positions stay exact.
+// Triangle setup and spans. Each vertex is turned into integers once (positions snapped
+// to 1/256 pixel); from there the set-up is integer arithmetic only, as the console has
+// no floating-point unit. The edges are walked exactly, row by row, in 64-bit integers.
+// Every attribute is a plane over the pixel centres, held modulo 2^32 in 32-bit fixed
+// point: a span only adds, and wrapped texture positions stay exact.
 #include "softgl/triangle.h"
+
+#include "softgl/fixed_point.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,35 +26,60 @@ struct Plane {
     }
 };
 
-// v rounded to the nearest integer, halves away from zero (v well inside 64 bits).
-int64_t roundToInteger(double v) {
-    return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
+// An attribute's difference across a triangle, limited to +-2^37 so that its products
+// with position differences stay inside 64 bits. Only texture positions reach it, over
+// 2^21 texels apart in one triangle, where every pixel lands on a texel of its own.
+int64_t limited(int64_t d) {
+    constexpr int64_t kLimit = int64_t{1} << 37;
+    return d > kLimit ? kLimit : (d < -kLimit ? -kLimit : d);
 }
 
-// v rounded to the nearest integer, modulo 2^32.
-uint32_t wrap(double v) {
-    constexpr double kLimit = 2147483648.0;
-    if (!(v > -kLimit && v < kLimit)) v = std::fmod(v, 4294967296.0);  // rare: huge values
-    return static_cast<uint32_t>(roundToInteger(v));
+// floor(n R / 2^(38 + shift)) modulo 2^64, for |n| < 2^61 and R <= 2^62, without a
+// 128-bit product: n and R in 32-bit halves.
+uint64_t mulShift(int64_t n, uint64_t r, int shift) {
+    const int64_t nh = n >> 32;  // n = nh 2^32 + nl
+    const auto nl = static_cast<int64_t>(static_cast<uint64_t>(n) & 0xFFFFFFFFu);
+    const auto rh = static_cast<int64_t>(r >> 32);
+    const auto rl = static_cast<int64_t>(r & 0xFFFFFFFFu);
+    const uint64_t low = static_cast<uint64_t>(nl) * static_cast<uint64_t>(rl);
+    const int64_t middle = nh * rl + nl * rh + static_cast<int64_t>(low >> 32);
+    const int j = 6 + shift;  // the shift left once the low 32 bits are dropped
+    return (static_cast<uint64_t>(nh * rh) << (32 - j)) + static_cast<uint64_t>(middle >> j);
 }
 
-// The plane through three values at the snapped vertices.
+// The plane through three values at the snapped vertices, in integers. The gradients are
+// worked out with 16 bits below the unit through one reciprocal of the area per triangle
+// (32 significant bits), and the value at pixel (0, 0) from them; everything past that is
+// modulo 2^32, as the spans step it.
 struct PlaneMaker {
     int64_t x0, y0, dx1, dy1, dx2, dy2;
-    double area2;
-    Plane make(double a0, double a1, double a2) const {
-        if (a0 == a1 && a0 == a2) {
-            const uint32_t v = wrap(a0);
-            return {v, 0, 0};
-        }
-        const double d1 = a1 - a0, d2 = a2 - a0;
-        const double gx = (d1 * static_cast<double>(dy2) - d2 * static_cast<double>(dy1)) *
-                          static_cast<double>(kSub) / area2;
-        const double gy = (d2 * static_cast<double>(dx1) - d1 * static_cast<double>(dx2)) *
-                          static_cast<double>(kSub) / area2;
-        const double origin = a0 + gx * static_cast<double>(kSub / 2 - x0) / kSub +
-                              gy * static_cast<double>(kSub / 2 - y0) / kSub;
-        return {wrap(origin), wrap(gx), wrap(gy)};
+    uint64_t reciprocal;  // 2^62 / (area2 >> shift), area2 >> shift below 2^32
+    int shift;
+
+    PlaneMaker(const int64_t X[3], const int64_t Y[3], int64_t area2)
+        : x0(X[0]),
+          y0(Y[0]),
+          dx1(X[1] - X[0]),
+          dy1(Y[1] - Y[0]),
+          dx2(X[2] - X[0]),
+          dy2(Y[2] - Y[0]),
+          shift(0) {
+        while ((area2 >> shift) >= (int64_t{1} << 32)) ++shift;
+        reciprocal = (uint64_t{1} << 62) / static_cast<uint64_t>(area2 >> shift);
+    }
+
+    Plane make(int64_t a0, int64_t a1, int64_t a2) const {
+        if (a0 == a1 && a0 == a2) return {static_cast<uint32_t>(a0), 0, 0};
+        const int64_t d1 = limited(a1 - a0), d2 = limited(a2 - a0);
+        // The gradients per pixel, times 2^16: (numerator 256 / area2) 2^16.
+        const uint64_t gx = mulShift(d1 * dy2 - d2 * dy1, reciprocal, shift);
+        const uint64_t gy = mulShift(d2 * dx1 - d1 * dx2, reciprocal, shift);
+        // At the centre of pixel (0, 0), in units of 2^-24, rounded.
+        const uint64_t origin = (static_cast<uint64_t>(a0) << 24) +
+                                gx * static_cast<uint64_t>(kSub / 2 - x0) +
+                                gy * static_cast<uint64_t>(kSub / 2 - y0) + (uint64_t{1} << 23);
+        return {static_cast<uint32_t>(origin >> 24), static_cast<uint32_t>((gx + 0x8000) >> 16),
+                static_cast<uint32_t>((gy + 0x8000) >> 16)};
     }
 };
 
@@ -336,13 +364,21 @@ bool flat(const Plane& p) {
 
 }  // namespace
 
+void snapPosition(RasterVertex& v) {
+    constexpr double kDepthUnit = 65535.0 * 32768.0;  // z = 1 at 65535 << 15
+    FixedVertex& f = v.fixed;
+    f.x = roundToInteger(v.x * kSub);
+    f.y = roundToInteger(v.y * kSub);
+    f.z = roundToInteger(v.z * kDepthUnit);
+}
+
 void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVertex& vb,
                   const RasterVertex& vc) {
-    const RasterVertex* v[3] = {&va, &vb, &vc};
+    const FixedVertex* v[3] = {&va.fixed, &vb.fixed, &vc.fixed};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = roundToInteger(v[i]->x * kSub);
-        Y[i] = roundToInteger(v[i]->y * kSub);
+        X[i] = v[i]->x;
+        Y[i] = v[i]->y;
     }
     int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area2 == 0) return;
@@ -362,11 +398,10 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
 
     Triangle tri{};
     tri.setup = &setup;
-    const PlaneMaker planes{
-        X[0], Y[0], X[1] - X[0], Y[1] - Y[0], X[2] - X[0], Y[2] - Y[0], static_cast<double>(area2)};
+    const PlaneMaker planes(X, Y, area2);
     for (int i = 0; i < 4; ++i)
         tri.colour[i] = setup.flatColour != nullptr
-                            ? Plane{wrap(setup.flatColour[i]), 0, 0}
+                            ? Plane{static_cast<uint32_t>(setup.flatColour[i]), 0, 0}
                             : planes.make(v[0]->colour[i], v[1]->colour[i], v[2]->colour[i]);
     const bool textured = setup.texture != nullptr;
     if (textured) {
@@ -377,10 +412,7 @@ void drawTriangle(const DrawSetup& setup, const RasterVertex& va, const RasterVe
         tri.heightMask = static_cast<uint32_t>(setup.texture->height - 1);
         tri.widthShift = static_cast<uint32_t>(setup.texture->widthShift);
     }
-    if (setup.depthTest) {
-        constexpr double kDepthUnit = 65535.0 * 32768.0;  // z = 1 at 65535 << 15
-        tri.z = planes.make(v[0]->z * kDepthUnit, v[1]->z * kDepthUnit, v[2]->z * kDepthUnit);
-    }
+    if (setup.depthTest) tri.z = planes.make(v[0]->z, v[1]->z, v[2]->z);
 
     // Blending that changes nothing is left out, and so is a triangle it would hide.
     bool blend = setup.blending;

@@ -1,5 +1,5 @@
-// GL drawing over the back buffer: the frame context made on first use and kept on the
-// back buffer.
+// GL drawing over the back buffer: the frame context made at video start-up and kept on
+// the back buffer.
 #include "runtime/graphics/gl_drawing.h"
 
 #include "runtime/graphics/blitter.h"
@@ -30,18 +30,21 @@ void gl_drawing_state::finish() {
     flushCpuCaches();
 }
 
-const GlFunctions* glDrawing() {
-    const ScreenSurface& surface = surfaceWithoutSettling();
+void startGlDrawing() {
     DisplayHardware& hw = displayHardware();
     if (hw.frameContext == nullptr) {
-        if (surface.backPixels == nullptr) return nullptr;
-        void* buffers[1] = {surface.backPixels};
+        void* buffers[1] = {surfaceWithoutSettling().backPixels};
         hw.frameContext = createFrameContext(kSurfaceWidth, kSurfaceHeight, 16, buffers, 1);
         korvane::makeFrameContextCurrent(hw.frameContext, 0);
-        flushCpuCaches();
-        if (const GlFunctions* gl = loadedGl()) initialState(*gl);
+        initialState(*loadedGl());
+    } else {
+        followBackBuffer();  // a second start-up keeps its context
     }
-    return loadedGl();
+    flushCpuCaches();
+}
+
+const GlFunctions* glDrawing() {
+    return displayHardware().frameContext != nullptr ? loadedGl() : nullptr;
 }
 
 const GlFunctions* beginGlDrawing() {

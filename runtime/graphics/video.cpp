@@ -134,10 +134,10 @@ void setUpScreen() {
     // 11.
     std::printf("BackBuffer is %p (virtual)\n", static_cast<void*>(surface.backPixels));
 
-    // 12. The GL renderer's frame context is made when a program first draws through
-    // it (gl_drawing.h), over the back buffer of that moment.
-    flushCpuCaches();
+    // 12. The GL renderer's frame context over the back buffer, then the CPU caches
+    // flushed (the z-buffer's fill included).
     std::fflush(stdout);
+    startGlDrawing();
 }
 
 void flipBuffers() {
@@ -169,8 +169,7 @@ void cleanUpDisplay() {
     ScreenSurface& surface = screenSurface();
     DisplayHardware& hw = displayHardware();
     if (surface.backPixels != nullptr) {
-        // The end path deleted the frame context; one still here (an exit from elsewhere)
-        // is freed while upper memory is open.
+        // The frame context goes while upper memory is still open.
         releaseGlDrawing();
         closeUpperMemory();
         surface.backPixels = nullptr;

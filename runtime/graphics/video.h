@@ -37,13 +37,14 @@ struct DisplayHardware {
     bool clocksSaved = false;
     uint16_t savedClockEnableA = 0;
     uint16_t savedClockEnableB = 0;
-    softgl::FrameContext* frameContext = nullptr;  // the GL context over the back buffer, once made
+    softgl::FrameContext* frameContext = nullptr;  // the GL context over the back buffer
 };
 
 DisplayHardware& displayHardware();
 
 // Screen set-up of the video start-up: upper memory, registers, buffers, clocks,
-// the first blits and the GL context. Registers the display clean-up at exit.
+// the first blits and the GL frame context over the back buffer. Registers the display clean-up at
+// exit.
 void setUpScreen();
 
 // Points the display at physical address F (frame-address registers and mirrors).

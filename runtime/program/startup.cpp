@@ -11,7 +11,6 @@
 #include "runtime/files/resources.h"
 #include "runtime/graphics/engine.h"
 #include "runtime/graphics/engine_clock.h"
-#include "runtime/graphics/gl_drawing.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/screen_slots.h"
 #include "runtime/graphics/text.h"
@@ -127,11 +126,10 @@ void shutdownRuntime() {
 
     // Step 2: release the music.
     releaseMusic();
-    // Step 3: destroy the engine (its textures go with it), then the GL renderer's frame
-    // context, if a program drew through the renderer.
+    // Step 3: destroy the engine (its textures go with it). The GL renderer's frame
+    // context stays until the display clean-up closes upper memory.
     delete runtimeState().engine;
     runtimeState().engine = nullptr;
-    releaseGlDrawing();
     // Step 4: close and destroy the input device.
     destroyInputDevice();
     // Step 5: destroy the sample table, slot 255 down to 0.

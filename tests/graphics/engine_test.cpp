@@ -7,16 +7,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vconsole/display.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/graphics/engine_clock.h"
 #include "runtime/graphics/gl_drawing.h"
+#include "runtime/graphics/upper_memory.h"
 #include "runtime/graphics/video.h"
 #include "tests/graphics/hardware_fixture.h"
 
@@ -220,10 +223,12 @@ TEST_F(EngineTest, PacingHoldsTheScheduleAndDropsLateFrames) {
     EXPECT_GE(e().present() - 1, 0.0);
 }
 
+// The frame context is made by the video start-up over the start-up back buffer and
+// follows the back buffer from flip to flip.
 TEST_F(EngineTest, GlDrawingLandsInTheBackBufferAfterEveryFlip) {
     ScreenSurface& s = screenSurface();
-    for (int i = 0; i < 3; ++i) {
-        e().present();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) e().present();
         fillBuffer(s.frontPixels, 0x1234);
         const GlFunctions* gl = beginGlDrawing();
         ASSERT_NE(gl, nullptr);
@@ -237,6 +242,76 @@ TEST_F(EngineTest, GlDrawingLandsInTheBackBufferAfterEveryFlip) {
                   std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0x1234))
             << "flip " << i;
     }
+}
+
+// The blocks upper memory holds outside its reserved runs, as (first page, pages).
+std::vector<std::pair<uint32_t, uint32_t>> heldBlocks() {
+    const uint32_t reserved[] = {0x4000, 0x4404, 0x4E04, 0x5800};
+    std::vector<std::pair<uint32_t, uint32_t>> blocks;
+    for (uint32_t page = 0; page < kUpperPages;) {
+        const uint32_t pages = upperPageEntry(page);
+        if (pages == 0) {
+            ++page;
+            continue;
+        }
+        if (std::find(std::begin(reserved), std::end(reserved), page) == std::end(reserved))
+            blocks.emplace_back(page, pages);
+        page += pages;
+    }
+    return blocks;
+}
+
+// Video start-up makes the frame context: GL draws into the back buffer before any GL
+// call of the program, with its z-buffer (and all renderer memory) in upper memory.
+TEST_F(EngineTest, VideoStartUpMakesTheFrameContextInUpperMemory) {
+    ASSERT_NE(displayHardware().frameContext, nullptr);
+    const GlFunctions* gl = glDrawing();
+    ASSERT_NE(gl, nullptr);
+    const std::vector<std::pair<uint32_t, uint32_t>> blocks = heldBlocks();
+    const uint32_t zBufferPages = kFrameBufferBytes / kUpperPageSize;
+    EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                            [&](const auto& b) { return b.second == zBufferPages; }))
+        << blocks.size() << " blocks held";
+    ScreenSurface& s = screenSurface();
+    fillBuffer(s.frontPixels, 0x1234);
+    gl->ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    gl->Clear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(snapshot(s.backPixels),
+              std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0x001F));
+    EXPECT_EQ(snapshot(s.frontPixels),
+              std::vector<uint16_t>(kSurfaceWidth * kSurfaceHeight, 0x1234));
+}
+
+// The display clean-up deletes the frame context while upper memory is still open (freed
+// later, its blocks would stay taken), then closes upper memory.
+TEST_F(EngineTest, DisplayCleanUpFreesTheFrameContextBeforeUpperMemoryCloses) {
+    const std::vector<std::pair<uint32_t, uint32_t>> blocks = heldBlocks();
+    ASSERT_FALSE(blocks.empty());
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    cleanUpDisplay();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cleaning up...");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(displayHardware().frameContext, nullptr);
+    EXPECT_EQ(glDrawing(), nullptr);
+    EXPECT_EQ(upperBase(), nullptr);
+    for (const auto& [page, pages] : blocks) EXPECT_EQ(upperPageEntry(page), 0u) << "page " << page;
+}
+
+// Making a context opens upper memory first, and takes the context's memory from it.
+TEST(RendererContext, MakingOneFirstOpensUpperMemory) {
+    setenv("GP2X_HEADLESS", "1", 1);
+    closeUpperMemory();
+    std::vector<uint16_t> pixels(8 * 8);
+    void* buffers[1] = {pixels.data()};
+    ::testing::internal::CaptureStdout();
+    FrameContext* context = korvane::createFrameContext(8, 8, 16, buffers, 1);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(context, nullptr);
+    EXPECT_NE(upperBase(), nullptr);
+    EXPECT_FALSE(heldBlocks().empty());
+    korvane::deleteFrameContext(context);
+    EXPECT_TRUE(heldBlocks().empty());
 }
 
 }  // namespace

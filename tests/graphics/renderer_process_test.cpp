@@ -1,6 +1,7 @@
-// The GL renderer seen from outside: loaded only when a program first draws through it,
-// and every way out of the program leaves without touching freed memory, under a
-// malloc that scrubs what it frees and under valgrind's memcheck.
+// The GL renderer seen from outside: its frame context made by the video start-up (a
+// z-buffer that cannot be made ends the program with status 1), and every way out of
+// the program leaves without touching freed memory, under a malloc that scrubs what it
+// frees and under valgrind's memcheck.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,7 +89,7 @@ TEST_F(RendererProcess, EveryWayOutReadsNoFreedMemoryUnderValgrind) {
 TEST_F(RendererProcess, TheRuntimesOwnRendererDrawsWithoutAnyGlLibrary) {
     ProcessResult r = runProcess(program_, {"maps", "quit"}, options());
     EXPECT_EQ(r.exitStatus, 0) << r.output;
-    EXPECT_NE(r.output.find("after start-up: context not made, GL library not loaded\n"),
+    EXPECT_NE(r.output.find("after start-up: context made, GL library not loaded\n"),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("after a polygon: context made, GL library not loaded\n"),
@@ -99,6 +100,32 @@ TEST_F(RendererProcess, TheRuntimesOwnRendererDrawsWithoutAnyGlLibrary) {
         << r.output;
     // The extension search of start-up still runs, on the console renderer's empty text.
     EXPECT_NE(r.output.find("Extensions\n"), std::string::npos) << r.output;
+}
+
+// With upper memory used up before start-up, the video start-up cannot make the z-buffer
+// (after its last progress line, before the extension search): the message on standard
+// error, status 1, and the end path and the display clean-up still run at that exit.
+TEST_F(RendererProcess, AZBufferThatCannotBeMadeEndsWithStatus1) {
+    const std::string program = folder_ + "/zbuffer.gpe";
+    korvane::testing::installProgram(ZBUFFER_PROBE, program);
+    ProcessOptions o = options();
+    o.setEnv["_"] = program;
+    ProcessResult r = runProcess(program, {}, o);
+    EXPECT_EQ(r.signal, 0) << r.output;
+    EXPECT_EQ(r.exitStatus, 1) << r.output;
+    const size_t taken = r.output.find("upper memory taken\n");
+    const size_t back = r.output.find(" (virtual)\n", taken);
+    const size_t error = r.output.find("\nError while initializing Z buffer\n", back);
+    ASSERT_NE(taken, std::string::npos) << r.output;
+    ASSERT_NE(back, std::string::npos) << r.output;
+    ASSERT_NE(error, std::string::npos) << r.output;
+    for (const char* never : {"Extensions", "Init OK", "start-up returned", "UpperFree"})
+        EXPECT_EQ(r.output.find(never), std::string::npos) << never << " in:\n" << r.output;
+    const size_t shutdown = r.output.find("shutdown\n", error);
+    ASSERT_NE(shutdown, std::string::npos) << r.output;
+    const size_t exit = r.output.find("exit\n", shutdown);
+    ASSERT_NE(exit, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Cleaning up...", exit), std::string::npos) << r.output;
 }
 
 }  // namespace

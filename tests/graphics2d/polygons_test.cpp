@@ -332,7 +332,8 @@ std::vector<std::vector<uint16_t>> PolygonTest::drawScenes() {
     screenSurface();
     releaseSpriteTextures(e, slot);
     releaseSpriteTextures(e, slot + 1);
-    releaseGlDrawing();  // as the end path does; the next polygon makes a new context
+    releaseGlDrawing();  // as the display clean-up does, then a new context as at start-up
+    startGlDrawing();
     fan(slot + 1, 250, 150, 0xFFFFFF);
     fan(slot, 260, 170, 0xFFFFFF);
     fan(-1, 240, 160, 0xFF0000);

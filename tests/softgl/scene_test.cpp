@@ -452,6 +452,28 @@ TEST_F(SceneTable, TwoContextsDrawIntoTheirOwnBuffers) {
     EXPECT_NE(ours[0], ours[1]);
 }
 
+// Texture positions far from the origin wrap exactly: a quad showing texels 1:1 and a
+// stretched triangle draw the same pictures whole textures further on, out to 2^39 in
+// the set-up's units (texels << 16). The far positions are exact in float.
+TEST_F(SceneTable, FarTexturePositionsDrawTheSameTexels) {
+    const auto shapes = [](int u0, int v0) {
+        return Scene{
+            "far", Rule::kExact, "", [u0, v0](const Canvas& c) {
+                c.fan(texelQuad(50, 10, 40, 60, u0, v0), true);
+                const float u = static_cast<float>(u0) / kTextureSide;
+                const float v = static_cast<float>(v0) / kTextureSide;
+                c.fan({at(4, 4, u, v), at(40, 10, u + 0.25f, v), at(20, 60, u, v + 0.25f)}, true);
+            }};
+    };
+    const Picture near = drawOurs(shapes(200, 230));
+    EXPECT_NE(near, drawOurs({"background", Rule::kExact, "", [](const Canvas&) {}}));
+    for (int wholeTextures : {1, 1 << 11, 1 << 15, -(1 << 15)}) {
+        SCOPED_TRACE(wholeTextures);
+        const int offset = wholeTextures * kTextureSide;
+        EXPECT_EQ(drawOurs(shapes(200 + offset, 230 + offset)), near);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::softgl
 
