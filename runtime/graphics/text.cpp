@@ -22,9 +22,11 @@ int32_t clampSlot(double slot) {
 }
 
 const BitmapFont* currentFont() {
-    const OpenGLZazorade* e = engine();
+    // One look-up of the runtime's state: every DRAWTEXT asks.
+    const RuntimeState& state = runtimeState();
+    const OpenGLZazorade* e = state.engine;
     if (!e) return nullptr;
-    return &e->fonts[std::clamp(runtimeState().currentFont, 0, kFontSlots - 1)];
+    return &e->fonts[std::clamp(state.currentFont, 0, kFontSlots - 1)];
 }
 
 }  // namespace

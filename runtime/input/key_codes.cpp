@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "runtime/core/numeric_convert.h"
+
 namespace korvane {
 
 bool keyDown(int code, uint32_t word) {
@@ -82,8 +84,10 @@ uint8_t characterOfCode(int code) {
 }
 
 int keyCodeOf(double code) {
-    // The key scan passes every code 0..255 each frame: those take two comparisons and
-    // one conversion, which on a processor without floating point are library calls.
+    // The key scan passes every code 0..255 each frame: whole codes take the short road
+    // (on a processor without floating point, read from their bits).
+    int32_t small;
+    if (kFloatInSoftware && smallWholeNumber(code, small)) return small > 0 ? small & 0xFF : 0;
     if (code >= 0 && code < 256) return static_cast<int>(code);
     if (!(code > 0) || !std::isfinite(code)) return 0;  // negative numbers, NaN, infinity
     double whole = std::fmod(std::trunc(code), 4294967296.0);
