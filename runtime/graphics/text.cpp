@@ -82,25 +82,30 @@ void drawText(const BitmapFont& font, const char* text, int32_t n, int32_t x, in
     int64_t at = x;
     for (; i < n && at < clipWidth && !wholeCell(at); ++i, at += advance) drawClipped(inkOf(i), at);
     if (i < n && wholeCell(at)) {
-        // The whole cells: as many as fit before the right edge, counted off the room
-        // left (0 < room <= clipWidth) rather than divided: the console's processor
-        // has no divide instruction.
+        // The whole cells: as many as fit before the right edge. The room left is below
+        // 2^31 (0 < room <= clipWidth), so the division is a 32-bit one: a 64-bit one is
+        // a long library call on the console's processor.
+        const uint32_t room = static_cast<uint32_t>(clipWidth - at);
+        const int32_t end = advance == 0
+                                ? n
+                                : static_cast<int32_t>(std::min<int64_t>(
+                                      n, i + int64_t{room / static_cast<uint32_t>(advance)}));
         const BlitterCopyRun copies(front);
-        const bool ready = copies.ready();
-        // The physical address of the cell's top-left pixel, advancing with the cells.
-        uint32_t cell =
-            hardware.backPhysical +
-            static_cast<uint32_t>(kSurfaceRowBytes * (int64_t{y} + clipY) + 2 * (clipX + at));
-        const uint32_t step = 2 * static_cast<uint32_t>(advance);
-        const int32_t roomBefore = static_cast<int32_t>(clipWidth - at);
-        int32_t room = roomBefore;
-        for (; i < n && room >= advance; ++i, room -= advance, cell += step) {
-            const GlyphInk& ink = inkOf(i);
-            if (!ready || ink.height == 0) continue;
-            copies.copy(ink.operation, cell + static_cast<uint32_t>(ink.screenOffset),
-                        ink.sourceWord, ink.sourceControl, ink.rowBytes, ink.size);
+        if (copies.ready()) {
+            // The physical address of the cell's top-left pixel, advancing with the cells.
+            uint32_t cell =
+                hardware.backPhysical +
+                static_cast<uint32_t>(kSurfaceRowBytes * (int64_t{y} + clipY) + 2 * (clipX + at));
+            const uint32_t step = 2 * static_cast<uint32_t>(advance);
+            for (int32_t c = i; c < end; ++c, cell += step) {
+                const GlyphInk& ink = inkOf(c);
+                if (ink.height == 0) continue;
+                copies.copy(ink.operation, cell + static_cast<uint32_t>(ink.screenOffset),
+                            ink.sourceWord, ink.sourceControl, ink.rowBytes, ink.size);
+            }
         }
-        at += roomBefore - room;
+        at += int64_t{advance} * (end - i);
+        i = end;
     }
     for (; i < n && at < clipWidth; ++i, at += advance) drawClipped(inkOf(i), at);
 }
