@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/wakejingle.h"
+#include "runtime/core/numeric_convert.h"
 #include "runtime/files/listing.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
@@ -21,8 +22,11 @@ constexpr double kStickWaitMs = 200;
 constexpr double kStatusY = 224;
 constexpr int32_t kRowNameChars = 20;
 
+constexpr int32_t kFirstRowY = 18;
+constexpr int32_t kRowStep = 10;
+
 double rowY(double row) {
-    return 18 + 10 * row;
+    return kFirstRowY + kRowStep * row;
 }
 
 // The first 20 characters of a name (all of a shorter one), copied on the stack:
@@ -87,16 +91,20 @@ void drawList() {
     // An empty listing has nothing to select: no bar, no rows.
     if (s.entryCount <= 0) return;
     drawHighlight(barRow);
-    for (double r = 0; r < count; ++r) {
-        const double i = first + r;
-        const double y = rowY(r);
-        SELECTFONT(i < s.dirCount ? kWhiteFont : kGreenFont);
-        drawRowName(s.entries(i), 10, y);
-        DRAWTEXT(s.headerInfo(i, kSizeField), 136, y);
-        DRAWTEXT(s.headerInfo(i, kFormatField), 166, y);
-        DRAWTEXT(s.headerInfo(i, kRateField), 222, y);
-        DRAWTEXT(s.headerInfo(i, kTypeField), 257, y);
-        DRAWTEXT(s.headerInfo(i, kChannelsField), 288, y);
+    // The range and the counts are whole numbers: the rows are drawn in integers.
+    const int32_t firstEntry = korvane::toInt32(first);
+    const int32_t rows = korvane::toInt32(count);
+    const int32_t dirCount = korvane::toInt32(s.dirCount);
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t i = firstEntry + r;
+        const int32_t y = kFirstRowY + kRowStep * r;
+        SELECTFONT(i < dirCount ? kWhiteFont : kGreenFont);
+        drawRowName(s.entries.element(i), 10, y);
+        DRAWTEXT(s.headerInfo.text(i, kSizeField), 136, y);
+        DRAWTEXT(s.headerInfo.text(i, kFormatField), 166, y);
+        DRAWTEXT(s.headerInfo.text(i, kRateField), 222, y);
+        DRAWTEXT(s.headerInfo.text(i, kTypeField), 257, y);
+        DRAWTEXT(s.headerInfo.text(i, kChannelsField), 288, y);
     }
 }
 

@@ -1,5 +1,8 @@
 // The character grid, frames, windows, messages and the main screen's frame.
+#include <cstring>
+
 #include "app/wakejingle.h"
+#include "runtime/core/numeric_convert.h"
 #include "runtime/graphics/primitives.h"
 #include "runtime/graphics/text.h"
 #include "runtime/program/frame_presentation.h"
@@ -19,6 +22,35 @@ constexpr double kScreenWidth = 320;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+constexpr int32_t kCellPixels = 6;
+constexpr int32_t kRowPixels = 8;
+// The most cells a row of the 320-pixel screen holds.
+constexpr int32_t kRowCells = 320 / kCellPixels + 1;
+
+// One row of a frame, cells first..last of grid row r: the first glyph, the edge
+// glyph between, the last glyph. The cells lie one advance apart when the font is
+// a grid font (the application's are), so the row is one text then; otherwise
+// each cell is a glyph of its own.
+void drawFrameRow(double firstGlyph, double edgeGlyph, double lastGlyph, int32_t first,
+                  int32_t last, int32_t r) {
+    const int32_t y = kRowPixels * r;
+    const int32_t cells = last - first + 1;
+    double width = 0, height = 0;
+    korvane::FONTCELLSIZE(width, height);
+    if (width == kCellWidth && cells >= 2 && cells <= kRowCells) {
+        char row[kRowCells + 1];
+        row[0] = static_cast<char>(firstGlyph);
+        std::memset(row + 1, static_cast<int>(edgeGlyph), static_cast<size_t>(cells - 2));
+        row[cells - 1] = static_cast<char>(lastGlyph);
+        row[cells] = 0;
+        DRAWTEXT(row, kCellPixels * first, y);
+        return;
+    }
+    drawGlyph(firstGlyph, kCellPixels * first, y);
+    drawGlyph(lastGlyph, kCellPixels * last, y);
+    for (int32_t c = first + 1; c <= last - 1; ++c) drawGlyph(edgeGlyph, kCellPixels * c, y);
 }
 
 }  // namespace
@@ -46,17 +78,15 @@ void centreText(const RString& text, double y) {
 }
 
 void drawFrame(double c1, double r1, double c2, double r2) {
-    drawGlyph(kGlyphTopLeft, kCellWidth * c1, kCellHeight * r1);
-    drawGlyph(kGlyphBottomLeft, kCellWidth * c1, kCellHeight * r2);
-    drawGlyph(kGlyphTopRight, kCellWidth * c2, kCellHeight * r1);
-    drawGlyph(kGlyphBottomRight, kCellWidth * c2, kCellHeight * r2);
-    for (double c = c1 + 1; c <= c2 - 1; ++c) {
-        drawGlyph(kGlyphTopEdge, kCellWidth * c, kCellHeight * r1);
-        drawGlyph(kGlyphBottomEdge, kCellWidth * c, kCellHeight * r2);
-    }
-    for (double r = r1 + 1; r <= r2 - 1; ++r) {
-        drawGlyph(kGlyphLeftEdge, kCellWidth * c1, kCellHeight * r);
-        drawGlyph(kGlyphRightEdge, kCellWidth * c2, kCellHeight * r);
+    // Grid positions are whole numbers: converted once, the frame is drawn in integers.
+    const int32_t left = korvane::toInt32(c1), top = korvane::toInt32(r1);
+    const int32_t right = korvane::toInt32(c2), bottom = korvane::toInt32(r2);
+    drawFrameRow(kGlyphTopLeft, kGlyphTopEdge, kGlyphTopRight, left, right, top);
+    drawFrameRow(kGlyphBottomLeft, kGlyphBottomEdge, kGlyphBottomRight, left, right, bottom);
+    const int32_t leftX = kCellPixels * left, rightX = kCellPixels * right;
+    for (int32_t r = top + 1; r <= bottom - 1; ++r) {
+        drawGlyph(kGlyphLeftEdge, leftX, kRowPixels * r);
+        drawGlyph(kGlyphRightEdge, rightX, kRowPixels * r);
     }
 }
 

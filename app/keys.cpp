@@ -1,37 +1,30 @@
 // The key scan: once per pass, every key code is read and turned into an edge.
 #include "app/wakejingle.h"
+#include "runtime/core/numeric_convert.h"
 #include "runtime/input/input_commands.h"
 
 namespace wakejingle {
 
 void updateKeyEdges() {
     State& s = state();
-    if (s.keyHeld.sizeOfDimension(0) == 0) {
-        s.keyHeld.dimension(256);
-        s.keyEdge.dimension(256);
-    }
-    for (int code = 0; code < 256; ++code) {
-        const bool down = korvane::KEYSTATE(code) != 0;
-        double& held = s.keyHeld(code);
-        double& edge = s.keyEdge(code);
+    for (int code = 0; code < kKeyCodes; ++code) {
+        // KEYSTATE answers 0 or 1: read as a whole number (on the console a double
+        // comparison is a library call).
+        const bool down = korvane::toInt32(korvane::KEYSTATE(code)) != 0;
+        int8_t& held = s.keyHeld[code];
+        int8_t& edge = s.keyEdge[code];
         if (down) {
-            if (held != 0) {
-                edge = 1;
-            } else {
-                held = 1;
-                edge = 2;
-            }
-        } else if (held != 0) {
-            held = 0;
-            edge = -1;
+            edge = held != 0 ? 1 : 2;
+            held = 1;
         } else {
-            edge = 0;
+            edge = held != 0 ? -1 : 0;
+            held = 0;
         }
     }
 }
 
 double keyEdgeOf(double code) {
-    return state().keyEdge(code);
+    return code >= 0 && code < kKeyCodes ? state().keyEdge[static_cast<int>(code)] : 0;
 }
 
 void waitForButtonB() {

@@ -5,6 +5,9 @@
 // file at an adjustable volume and installs one as the console's start-up sound.
 #pragma once
 
+#include <cstdint>
+
+#include "app/header_table.h"
 #include "runtime/core/rarray.h"
 #include "runtime/core/rstring.h"
 
@@ -55,15 +58,8 @@ inline constexpr double kGlyphRightEdge = 29;
 // The x positions of the five column lines between the list columns.
 inline constexpr double kColumnLineX[5] = {130, 160, 216, 252, 282};
 
-// Fields of a headerInfo row.
-enum HeaderField {
-    kSizeField = 0,
-    kFormatField,
-    kRateField,
-    kTypeField,
-    kChannelsField,
-    kHeaderFields
-};
+// The key codes the scan reads each pass: 0..255.
+inline constexpr int kKeyCodes = 256;
 
 // Visible rows of the list.
 inline constexpr int kVisibleRows = 19;
@@ -77,10 +73,11 @@ struct State {
     double fileCount = 0;
     double entryCount = 0;
     double selected = 0;
-    TextArray headerInfo;  // (entry, field): the five display texts of each entry
+    HeaderTable headerInfo;  // (entry, field): the five display texts of each entry
     double shellStatus = 0;
-    NumberArray keyHeld;  // 1 while the key was down at the last scan
-    NumberArray keyEdge;  // 2 pressed this scan, 1 held, -1 released this scan, 0 up
+    // Per key code, whole numbers kept as bytes: the scan updates all 256 every pass.
+    int8_t keyHeld[kKeyCodes] = {};  // 1 while the key was down at the last scan
+    int8_t keyEdge[kKeyCodes] = {};  // 2 pressed this scan, 1 held, -1 released this scan, 0 up
 };
 
 // The one application state of the process.

@@ -224,20 +224,23 @@ using HeaderLoop = void (*)(const std::vector<std::string>&, Facts&);
 // The scan's five columns of row `row`, as the facts make them.
 bool scanShows(double row, const HeaderFacts& f) {
     using korvane::FORMATNUMBER;
-    wakejingle::State& s = wakejingle::state();
+    const wakejingle::HeaderTable& info = wakejingle::state().headerInfo;
+    auto shown = [&](int field) {
+        return korvane::RString(info.text(static_cast<int32_t>(row), field));
+    };
     if (!f.read) {
         for (int field = 0; field < wakejingle::kHeaderFields; ++field)
-            if (s.headerInfo(row, field).length() != 0) return false;
+            if (shown(field).length() != 0) return false;
         return true;
     }
     std::string type;
     for (char c : f.type)
         if (c != 0) type += c;
-    return s.headerInfo(row, wakejingle::kSizeField) == FORMATNUMBER(4, 0, f.size / 1024) &&
-           s.headerInfo(row, wakejingle::kFormatField) == wakejingle::formatTagName(f.tag) &&
-           s.headerInfo(row, wakejingle::kRateField) == FORMATNUMBER(5, 0, f.rate) &&
-           s.headerInfo(row, wakejingle::kTypeField) == korvane::RString(type.c_str()) &&
-           s.headerInfo(row, wakejingle::kChannelsField) == FORMATNUMBER(2, 0, f.channels);
+    return shown(wakejingle::kSizeField) == FORMATNUMBER(4, 0, f.size / 1024) &&
+           shown(wakejingle::kFormatField) == wakejingle::formatTagName(f.tag) &&
+           shown(wakejingle::kRateField) == FORMATNUMBER(5, 0, f.rate) &&
+           shown(wakejingle::kTypeField) == korvane::RString(type.c_str()) &&
+           shown(wakejingle::kChannelsField) == FORMATNUMBER(2, 0, f.channels);
 }
 
 // Runs the three loops once and stops the program unless they agree.

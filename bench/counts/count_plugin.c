@@ -10,8 +10,9 @@
  * functions of the program itself (not of a shared library: qemu knows only the
  * program's symbols), entered only at their start. Blocks of functions whose (mangled)
  * names start with the skip prefix are not counted: the virtual console's emulation of
- * the display and the blitter, which the console does in hardware (what such code calls
- * in a shared library still counts).
+ * the display and the blitter, which the console does in hardware. Code outside the
+ * program (a shared library, or a stub without a symbol) is counted as the program's code
+ * that ran last on the thread is: what skipped code calls in a library is not counted.
  *
  * Out: one line "region THREAD INSNS CYCLES" per closed region, in the order they
  * closed, then "total INSNS CYCLES" over all regions; with profile=N, the N blocks (by
@@ -55,6 +56,7 @@ struct thread {
     int open;               /* a region is open */
     uint64_t insns, cycles; /* of the open region */
     uint64_t last_end;      /* where the last block on this thread would fall through to */
+    int in_skipped;         /* the program's last block on this thread was a skipped one */
 };
 
 static struct thread threads[MAX_THREADS];
@@ -232,7 +234,9 @@ static void block_executed(unsigned int index, void* data) {
         if (!started) started = 1, open_region(index);
         pthread_mutex_unlock(&lock);
     }
-    if (t->open && !b->skipped) {
+    /* Library code belongs to the program code that called it. */
+    if (b->symbol != NULL) t->in_skipped = b->skipped;
+    if (t->open && !t->in_skipped) {
         t->insns += b->insns;
         t->cycles += b->cycles;
         /* The block before this one ended in a branch that was taken (or another write

@@ -186,6 +186,24 @@ __attribute__((noinline)) void execute(uint32_t op, uint32_t size) {
     return prepareAndRun(d, s, fitsVector ? kPlainShort : kPlainLong);
 }
 
+// The run register written: bit 0 set executes the programmed operation. Kept out of
+// line: the counts on the console's processor leave the emulation out by its name.
+[[gnu::noinline]] void run(uint32_t value) {
+    // The operation is done at once, so the run register reads idle afterwards
+    // (nothing can read it in between).
+    registers[kRun] = 0;
+    if ((value & 1) == 0) return;
+    ++operations;
+    const uint32_t op = registers[kOperation];
+    // An operation that leaves the destination as it is (0xAA), or an empty one,
+    // changes nothing.
+    if ((op & 0xFF) == 0xAA) return;
+    // A form is never made for an empty operation.
+    if ((op & 0xFF) == 0xCC && runPrepared()) return;
+    const uint32_t size = registers[kSize];
+    if (widthOf(size) != 0 && heightOf(size) != 0) execute(op, size);
+}
+
 }  // namespace
 }  // namespace korvane::vconsole::blitter
 
@@ -213,22 +231,10 @@ void blitterAllowWideVectors(bool allow) {
 
 namespace korvane::seam {
 
-// The run register of the register seam.
+// The run register of the register seam: the emulated engine does the operation (on
+// the console this is one store).
 void startBlitter(uint32_t value) {
-    using namespace vconsole::blitter;
-    // The operation is done at once, so the run register reads idle afterwards
-    // (nothing can read it in between).
-    registers[kRun] = 0;
-    if ((value & 1) == 0) return;
-    ++operations;
-    const uint32_t op = registers[kOperation];
-    // An operation that leaves the destination as it is (0xAA), or an empty one,
-    // changes nothing.
-    if ((op & 0xFF) == 0xAA) return;
-    // A form is never made for an empty operation.
-    if ((op & 0xFF) == 0xCC && runPrepared()) return;
-    const uint32_t size = registers[kSize];
-    if (widthOf(size) != 0 && heightOf(size) != 0) execute(op, size);
+    vconsole::blitter::run(value);
 }
 
 }  // namespace korvane::seam

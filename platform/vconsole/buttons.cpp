@@ -19,7 +19,9 @@
 #include "platform/vconsole/screen.h"
 #include "platform/vconsole/script.h"
 
-namespace korvane::seam {
+// The emulation lives in namespace vconsole, as the display's and the blitter's do (the
+// console's own read is one system call); the seam's functions forward to it.
+namespace korvane::vconsole {
 
 namespace {
 
@@ -45,7 +47,7 @@ struct ButtonsState {
     uint32_t keyboardBits = 0;
 };
 
-ButtonsState& state() {
+ButtonsState& buttonsState() {
     static ButtonsState s;
     return s;
 }
@@ -58,7 +60,7 @@ int64_t coarseNowNs() {
 
 // Sleeps a millisecond now and then while the program reads without presenting.
 void throttle(ButtonsState& s) {
-    const uint64_t flips = vconsole::framesShown();
+    const uint64_t flips = framesShown();
     if (flips != s.flipsSeen) {
         s.flipsSeen = flips;
         s.readsSinceFlip = 0;
@@ -71,16 +73,10 @@ void throttle(ButtonsState& s) {
     }
 }
 
-}  // namespace
-
-int openButtons() {
-    if (vconsole::settingIsOn("GPIO", "missing")) return -1;
-    state().open = true;
-    return kButtonHandle;
-}
-
-long readButtonWord(int handle, uint32_t& word) {
-    ButtonsState& s = state();
+// Kept out of line: the counts on the console's processor leave the emulation out by
+// its name.
+[[gnu::noinline]] long readEmulatedButtons(int handle, uint32_t& word) {
+    ButtonsState& s = buttonsState();
     if (handle != kButtonHandle || !s.open) return -1;
     throttle(s);
     vconsole::scriptOnButtonRead();
@@ -105,9 +101,27 @@ long readButtonWord(int handle, uint32_t& word) {
     return 4;
 }
 
+}  // namespace
+}  // namespace korvane::vconsole
+
+namespace korvane::seam {
+
+using vconsole::buttonsState;
+using vconsole::kButtonHandle;
+
+long readButtonWord(int handle, uint32_t& word) {
+    return vconsole::readEmulatedButtons(handle, word);
+}
+
+int openButtons() {
+    if (vconsole::settingIsOn("GPIO", "missing")) return -1;
+    buttonsState().open = true;
+    return kButtonHandle;
+}
+
 void closeButtons(int handle) {
     if (handle != kButtonHandle) return;
-    state().open = false;
+    buttonsState().open = false;
     // The buttons close as the program ends.
     vconsole::finishRecording();
 }

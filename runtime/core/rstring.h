@@ -96,6 +96,10 @@ RString numberToText(double value);
 // zero-terminated); gives the length of the text.
 constexpr size_t kNumberTextRoom = 64;
 int32_t formatNumberText(double value, char* out);
+// FORMATNUMBER (width, 0, value) of a 32-bit whole number without a double, written
+// into out (room for the larger of |width| and 10 bytes, plus the terminator); gives
+// the length of the text.
+int32_t formatUnsignedText(uint32_t value, int32_t width, char* out);
 // The text-to-number rule: strtod of the text; 0 when no number starts it.
 double textToNumber(const char* text);
 inline double textToNumber(const RString& text) {

@@ -93,6 +93,24 @@ int reversedDigits(Unsigned magnitude, char* digits) {
     return n;
 }
 
+// The n characters of reversed (last first) written in order into out, padded with
+// spaces to |width| (on the left, or on the right for a negative width), terminated;
+// gives the length written.
+int32_t writePadded(char* out, int32_t width, const char* reversed, int n) {
+    const int32_t field = width < 0 ? -width : width;
+    const int32_t padding = field > n ? field - n : 0;
+    char* p = out;
+    if (width >= 0) {
+        for (int32_t k = 0; k < padding; ++k) *p++ = ' ';
+    }
+    while (n > 0) *p++ = reversed[--n];
+    if (width < 0) {
+        for (int32_t k = 0; k < padding; ++k) *p++ = ' ';
+    }
+    *p = '\0';
+    return static_cast<int32_t>(p - out);
+}
+
 // printf's "%*.0f" of a whole number below 10^15, without printf: the header
 // columns format thousands of these per listing.
 bool formatWholeNumber(char* out, int32_t width, double value) {
@@ -108,21 +126,16 @@ bool formatWholeNumber(char* out, int32_t width, double value) {
     int n = magnitude < 4294967296.0 ? reversedDigits(static_cast<uint32_t>(magnitude), digits)
                                      : reversedDigits(static_cast<uint64_t>(magnitude), digits);
     if (value < 0) digits[n++] = '-';
-    int32_t field = width < 0 ? -width : width;
-    int32_t padding = field > n ? field - n : 0;
-    char* p = out;
-    if (width >= 0) {
-        for (int32_t k = 0; k < padding; ++k) *p++ = ' ';
-    }
-    while (n > 0) *p++ = digits[--n];
-    if (width < 0) {
-        for (int32_t k = 0; k < padding; ++k) *p++ = ' ';
-    }
-    *p = '\0';
+    writePadded(out, width, digits, n);
     return true;
 }
 
 }  // namespace
+
+int32_t formatUnsignedText(uint32_t value, int32_t width, char* out) {
+    char digits[10];
+    return writePadded(out, width, digits, reversedDigits(value, digits));
+}
 
 RString FORMATNUMBER(double width, double decimals, double value) {
     int32_t w = toInt32(width);

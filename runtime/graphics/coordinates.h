@@ -10,6 +10,10 @@ namespace korvane {
 
 // A number through single precision, truncated toward zero (saturating; not-a-number gives 0).
 inline int32_t singleTrunc(double v) {
+    if constexpr (kFloatInSoftware) {
+        int32_t whole;  // a float holds it exactly: the round trip changes nothing
+        if (smallWholeNumber(v, whole)) return whole;
+    }
     return toInt32(static_cast<double>(static_cast<float>(v)));
 }
 

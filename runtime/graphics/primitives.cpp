@@ -147,6 +147,19 @@ void fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
 }
 
 void FILLRECT(double x1, double y1, double x2, double y2, double colour) {
+    if constexpr (kFloatInSoftware) {
+        // Whole corners below 2^24 are exact as floats: the same rectangle in integers.
+        int32_t a, b, c, d;
+        if (smallWholeNumber(x1, a) && smallWholeNumber(y1, b) && smallWholeNumber(x2, c) &&
+            smallWholeNumber(y2, d)) {
+            if (a > c) std::swap(a, c);
+            if (b > d) std::swap(b, d);
+            if (c - a < (1 << 23) && d - b < (1 << 23)) {  // the sizes are exact floats too
+                fillRect(a, b, c - a + 1, d - b + 1, colour565(colour));
+                return;
+            }
+        }
+    }
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);

@@ -22,9 +22,11 @@ int32_t clampSlot(double slot) {
 }
 
 const BitmapFont* currentFont() {
-    const OpenGLZazorade* e = engine();
+    // One look-up of the runtime's state: every DRAWTEXT asks.
+    const RuntimeState& state = runtimeState();
+    const OpenGLZazorade* e = state.engine;
     if (!e) return nullptr;
-    return &e->fonts[std::clamp(runtimeState().currentFont, 0, kFontSlots - 1)];
+    return &e->fonts[std::clamp(state.currentFont, 0, kFontSlots - 1)];
 }
 
 }  // namespace
@@ -80,11 +82,14 @@ void drawText(const BitmapFont& font, const char* text, int32_t n, int32_t x, in
     int64_t at = x;
     for (; i < n && at < clipWidth && !wholeCell(at); ++i, at += advance) drawClipped(inkOf(i), at);
     if (i < n && wholeCell(at)) {
-        // The whole cells: as many as fit before the right edge.
-        const int32_t end =
-            advance == 0
-                ? n
-                : static_cast<int32_t>(std::min<int64_t>(n, i + (clipWidth - at) / advance));
+        // The whole cells: as many as fit before the right edge. The room left is below
+        // 2^31 (0 < room <= clipWidth), so the division is a 32-bit one: a 64-bit one is
+        // a long library call on the console's processor.
+        const uint32_t room = static_cast<uint32_t>(clipWidth - at);
+        const int32_t end = advance == 0
+                                ? n
+                                : static_cast<int32_t>(std::min<int64_t>(
+                                      n, i + int64_t{room / static_cast<uint32_t>(advance)}));
         const BlitterCopyRun copies(front);
         if (copies.ready()) {
             // The physical address of the cell's top-left pixel, advancing with the cells.

@@ -71,7 +71,7 @@ void pollAnyInput() {
 
         for (int code = 0; code <= 254; ++code) {
             device->readButtons();
-            if (keyDown(code, device->getPadState(0))) return;
+            if (keyDown(code, device->buttonWord)) return;
         }
 
         double x = 0, y = 0, left = 0, right = 0;
@@ -107,7 +107,7 @@ double KEYSTATE(double code) {
     InputDevice* device = inputDevice();
     if (device == nullptr) return 0;
     device->readButtons();
-    return keyDown(keyCodeOf(code), device->getPadState(0)) ? 1 : 0;
+    return keyDown(keyCodeOf(code), device->buttonWord) ? 1 : 0;
 }
 
 RString TYPEDCHAR() {

@@ -70,7 +70,7 @@ uint8_t InputDevice::typedChar() {
     const PadState pad = getPadState(0);
     uint8_t character = 0;
     for (int code = 0; code <= 254; ++code) {
-        if (!keyDown(code, pad)) continue;
+        if (!keyDown(code, buttonWord)) continue;
         character = characterOfCode(code);
         if (character != 0) break;
     }

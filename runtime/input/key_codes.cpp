@@ -2,51 +2,55 @@
 
 #include <cmath>
 
+#include "runtime/core/numeric_convert.h"
+
 namespace korvane {
 
-bool keyDown(int code, const PadState& pad) {
-    const uint8_t* b = pad.buttons;
+bool keyDown(int code, uint32_t word) {
+    // Buttons are single bits of the word; only the stick's four directions need the
+    // pad state's axes (a diagonal contact and the straight ones combine).
+    auto held = [word](uint32_t bits) { return (word & bits) == bits; };
     switch (code) {
         case 1:
-            return b[kPadVolumeDown] != 0 && b[kPadVolumeUp] != 0;  // Esc
+            return held(kButtonVolumeDown | kButtonVolumeUp);  // Esc
         case 15:
-            return b[kPadSelect] != 0;  // Tab
+            return held(kButtonSelect);  // Tab
         case 17:
-            return b[kPadY] != 0;  // W
+            return held(kButtonY);  // W
         case 28:
-            return b[kPadStart] != 0;  // Enter
+            return held(kButtonStart);  // Enter
         case 29:
-            return b[kPadX] != 0;  // Left Ctrl
+            return held(kButtonX);  // Left Ctrl
         case 30:
-            return b[kPadA] != 0;  // A
+            return held(kButtonA);  // A
         case 31:
-            return b[kPadX] != 0;  // S
+            return held(kButtonX);  // S
         case 32:
-            return b[kPadB] != 0;  // D
+            return held(kButtonB);  // D
         case 42:
-            return b[kPadL] != 0;  // Left Shift
+            return held(kButtonL);  // Left Shift
         case 44:
-            return b[kPadA] != 0;  // Z
+            return held(kButtonA);  // Z
         case 45:
-            return b[kPadB] != 0;  // X
+            return held(kButtonB);  // X
         case 54:
-            return b[kPadR] != 0;  // Right Shift
+            return held(kButtonR);  // Right Shift
         case 57:
-            return b[kPadStickPress] != 0;  // Space
+            return held(kStickPress);  // Space
         case 58:
-            return b[kPadY] != 0;  // Caps Lock
+            return held(kButtonY);  // Caps Lock
         case 200:
-            return pad.axisY < 0;  // Up arrow
+            return padStateFromWord(word).axisY < 0;  // Up arrow
         case 201:
-            return b[kPadVolumeDown] != 0;  // Page Up
+            return held(kButtonVolumeDown);  // Page Up
         case 203:
-            return pad.axisX < 0;  // Left arrow
+            return padStateFromWord(word).axisX < 0;  // Left arrow
         case 205:
-            return pad.axisX > 0;  // Right arrow
+            return padStateFromWord(word).axisX > 0;  // Right arrow
         case 208:
-            return pad.axisY > 0;  // Down arrow
+            return padStateFromWord(word).axisY > 0;  // Down arrow
         case 209:
-            return b[kPadVolumeUp] != 0;  // Page Down
+            return held(kButtonVolumeUp);  // Page Down
         default:
             return false;
     }
@@ -80,6 +84,11 @@ uint8_t characterOfCode(int code) {
 }
 
 int keyCodeOf(double code) {
+    // The key scan passes every code 0..255 each frame: whole codes take the short road
+    // (on a processor without floating point, read from their bits).
+    int32_t small;
+    if (kFloatInSoftware && smallWholeNumber(code, small)) return small > 0 ? small & 0xFF : 0;
+    if (code >= 0 && code < 256) return static_cast<int>(code);
     if (!(code > 0) || !std::isfinite(code)) return 0;  // negative numbers, NaN, infinity
     double whole = std::fmod(std::trunc(code), 4294967296.0);
     return static_cast<int>(static_cast<uint32_t>(whole) & 0xFF);

@@ -8,8 +8,9 @@
 
 namespace korvane {
 
-// True when the key of code (0..255) is down in the pad state.
-bool keyDown(int code, const PadState& pad);
+// True when the key of code (0..255) is down in the button word, as its pad state
+// (padStateFromWord) has it.
+bool keyDown(int code, uint32_t word);
 
 // The character a key code types, or 0: 14 is backspace (8), 28 and 156 line feed
 // (10), a few modifier codes none, any other code its own value; then anything of

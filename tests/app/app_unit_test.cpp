@@ -37,7 +37,30 @@ void fakeListing(int dirs, int count, double selected) {
     s.fileCount = count - dirs;
     s.entryCount = count;
     s.selected = selected;
-    s.headerInfo.dimension(count, kHeaderFields);
+    s.headerInfo.reset(count);
+}
+
+// The header table: a new listing's rows start empty, whatever the last one held, and
+// anything outside the table reads as the empty text.
+TEST(HeaderTable, ResetEmptiesEveryRowAndOutsideReadsEmpty) {
+    HeaderTable table;
+    EXPECT_STREQ(table.text(0, kSizeField), "");
+    table.reset(3);
+    std::strcpy(table.room(2, kChannelsField), "12");
+    std::strcpy(table.room(0, kSizeField), "1234567890");
+    EXPECT_STREQ(table.text(2, kChannelsField), "12");
+    EXPECT_STREQ(table.text(0, kSizeField), "1234567890");
+    EXPECT_STREQ(table.text(0, kFormatField), "");  // the neighbour keeps its own text
+    table.reset(3);
+    for (int32_t row = 0; row < 3; ++row) {
+        for (int32_t field = 0; field < kHeaderFields; ++field)
+            EXPECT_STREQ(table.text(row, field), "") << row << " " << field;
+    }
+    const struct { int32_t row, field; } outside[] = {{-1, 0}, {3, 0}, {0, -1}, {0, kHeaderFields}};
+    for (const auto& o : outside)
+        EXPECT_STREQ(table.text(o.row, o.field), "") << o.row << " " << o.field;
+    table.reset(-5);
+    EXPECT_EQ(table.rows(), 0);
 }
 
 TEST(FormatTagName, NamesEveryTagOfTheTable) {
@@ -45,11 +68,13 @@ TEST(FormatTagName, NamesEveryTagOfTheTable) {
         double tag;
         const char* name;
     } cases[] = {
-        {0, "Unknown "},     {1, "PCM unc."},  {2, "MS ADPCM"},  {3, "Unknown"},
-        {6, "ITU G711"},     {7, "ITU G711"},  {17, "IMAADPCM"}, {20, "ITU G723"},
-        {49, "GSM 6.10"},    {64, "ITU G721"}, {79, "Unknown"},  {80, "  MPEG  "},
-        {83, "  MPEG  "},    {85, "  MPEG  "}, {86, "Unknown"},  {65534, "Unknown"},
-        {65535, "Experim."},
+        {0, "Unknown "},           {1, "PCM unc."},    {2, "MS ADPCM"},      {3, "Unknown"},
+        {6, "ITU G711"},           {7, "ITU G711"},    {17, "IMAADPCM"},     {20, "ITU G723"},
+        {49, "GSM 6.10"},          {64, "ITU G721"},   {79, "Unknown"},      {80, "  MPEG  "},
+        {83, "  MPEG  "},          {85, "  MPEG  "},   {86, "Unknown"},      {65534, "Unknown"},
+        {65535, "Experim."},       {80.5, "  MPEG  "}, {84.9, "  MPEG  "},   {85.5, "Unknown"},
+        {1.5, "Unknown"},          {-1, "Unknown"},    {65535.5, "Unknown"}, {65536, "Unknown"},
+        {4294967297.0, "Unknown"},
     };
     for (const auto& c : cases) EXPECT_EQ(text(formatTagName(c.tag)), c.name) << "tag " << c.tag;
 }
@@ -257,7 +282,8 @@ class HeaderScan : public ::testing::Test {
         for (double i = 0; i < s.entryCount; ++i) {
             if (text(s.entries(i)) != name) continue;
             std::vector<std::string> columns;
-            for (int f = 0; f < kHeaderFields; ++f) columns.push_back(text(s.headerInfo(i, f)));
+            for (int f = 0; f < kHeaderFields; ++f)
+                columns.push_back(s.headerInfo.text(static_cast<int32_t>(i), f));
             return columns;
         }
         ADD_FAILURE() << name << " is not listed";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/isaac.h"
+#include "runtime/core/numeric_convert.h"
 #include "runtime/core/rstring.h"
 
 namespace korvane {
@@ -25,6 +26,47 @@ TEST(NumericCommands, IntMod) {
                    Case{7, 0.5, 0}, Case{7, -0.5, 0}, Case{0, 5, 0}, Case{-2147483648.0, -1, 0},
                    Case{1e20, 7, 2147483647 % 7}, Case{std::nan(""), 3, 0}, Case{5, inf, 5}}) {
         EXPECT_EQ(INTMOD(c.a, c.b), c.result) << "INTMOD(" << c.a << ", " << c.b << ")";
+    }
+}
+
+// The bit-level reading of whole numbers agrees with the floating-point one, and turns
+// away everything that is not a whole number below 2^24 in magnitude.
+TEST(NumericConvert, SmallWholeNumbersAreReadFromTheirBits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double whole[] = {0.0,   -0.0, 1.0,        -1.0,        2.0,       3.0,      255.0,
+                            256.0, -320, 16777215.0, -16777215.0, 8388608.0, 1048577.0};
+    for (double x : whole) {
+        int32_t n = 12345;
+        EXPECT_TRUE(smallWholeNumber(x, n)) << x;
+        EXPECT_EQ(n, static_cast<int32_t>(x)) << x;
+    }
+    const double other[] = {0.5,          -0.5,        1.5,       255.999,
+                            16777216.0,   -16777216.0, 1e10,      std::nextafter(1.0, 2.0),
+                            1e-300,       4.9e-324,    inf,       -inf,
+                            std::nan(""), 16777215.5,  8388607.5, 2147483648.0};
+    for (double x : other) {
+        int32_t n = 0;
+        EXPECT_FALSE(smallWholeNumber(x, n)) << x;
+    }
+}
+
+// The conversions give the same results whichever way they read a number.
+TEST(NumericConvert, ConversionsOfEdgeValues) {
+    struct Case {
+        double x;
+        int32_t asInt32;
+        uint32_t asUint32;
+        int32_t asIndex;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (Case c : {Case{0, 0, 0, 0}, Case{-0.0, 0, 0, 0}, Case{7.9, 7, 7, 7}, Case{-7.9, -7, 0, -7},
+                   Case{-3, -3, 0, -3}, Case{255, 255, 255, 255},
+                   Case{16777216, 16777216, 16777216, 16777216},
+                   Case{3e9, INT32_MAX, 3000000000u, -1}, Case{-3e9, INT32_MIN, 0, -1},
+                   Case{inf, INT32_MAX, 4294967295u, -1}, Case{std::nan(""), 0, 0, -1}}) {
+        EXPECT_EQ(toInt32(c.x), c.asInt32) << c.x;
+        EXPECT_EQ(toUint32(c.x), c.asUint32) << c.x;
+        EXPECT_EQ(toIndex(c.x), c.asIndex) << c.x;
     }
 }
 

@@ -117,6 +117,22 @@ TEST(TextCommands, FormatNumberOfWholeNumbersMatchesPrintf) {
     }
 }
 
+// The integer form of FORMATNUMBER (width, 0, n) writes printf's text and gives its length.
+TEST(TextCommands, FormatUnsignedTextMatchesPrintf) {
+    const uint32_t values[] = {0, 1, 9, 10, 976, 8000, 44100, 65535, 99999, 100000, 4294967295u};
+    const int widths[] = {0, 1, 2, 4, 5, 12, -1, -5, -12};
+    for (uint32_t v : values) {
+        for (int w : widths) {
+            char expected[64];
+            const int n = std::snprintf(expected, sizeof expected, "%*u", w, v);
+            char out[64];
+            std::memset(out, 'x', sizeof out);
+            EXPECT_EQ(formatUnsignedText(v, w, out), n) << w << " " << v;
+            EXPECT_STREQ(out, expected) << w << " " << v;
+        }
+    }
+}
+
 TEST(TextCommands, PrintConsoleWritesTheTextWithoutNewline) {
     testing::internal::CaptureStdout();
     PRINTCONSOLE("one ");

@@ -45,13 +45,13 @@ const NamedKey kNamedKeys[] = {
 TEST(KeyNames, EachNameAnswersToItsButtonAlone) {
     for (const NamedKey& key : kNamedKeys) {
         const int code = keyCodeOf(key.code);
-        EXPECT_TRUE(keyDown(code, padStateFromWord(key.buttons))) << key.name;
-        EXPECT_FALSE(keyDown(code, padStateFromWord(0))) << key.name;
+        EXPECT_TRUE(keyDown(code, key.buttons)) << key.name;
+        EXPECT_FALSE(keyDown(code, 0)) << key.name;
         // Every other single contact leaves it up but a diagonal next to a stick direction
         // (the volume pair needs both).
         for (uint32_t bit = 1; bit < (1u << 19); bit <<= 1) {
             if ((key.buttons & bit) != 0) continue;
-            EXPECT_EQ(keyDown(code, padStateFromWord(bit)), (key.alsoBy & bit) != 0)
+            EXPECT_EQ(keyDown(code, bit), (key.alsoBy & bit) != 0)
                 << key.name << " with bit " << bit;
         }
     }
@@ -104,17 +104,16 @@ TEST(KeyNames, HeaderCommentsNameTheWindowKeysThatPressThem) {
         const KeyComment& c = found->second;
         EXPECT_EQ(c.code, key.code) << key.name;
         const int code = keyCodeOf(key.code);
-        EXPECT_TRUE(keyDown(code, padStateFromWord(wordOfWindowKeys(c.windowKeys)))) << key.name;
+        EXPECT_TRUE(keyDown(code, wordOfWindowKeys(c.windowKeys))) << key.name;
         // Of several keys held together, none does it alone.
         if (c.windowKeys.size() > 1) {
             for (const std::string& one : c.windowKeys)
-                EXPECT_FALSE(keyDown(code, padStateFromWord(wordOfWindowKeys({one}))))
+                EXPECT_FALSE(keyDown(code, wordOfWindowKeys({one})))
                     << key.name << " by " << one << " alone";
         }
         if (c.alsoCode != 0) {
-            EXPECT_TRUE(keyDown(c.alsoCode, padStateFromWord(key.buttons)))
-                << key.name << ": code " << c.alsoCode;
-            EXPECT_FALSE(keyDown(c.alsoCode, padStateFromWord(0))) << key.name;
+            EXPECT_TRUE(keyDown(c.alsoCode, key.buttons)) << key.name << ": code " << c.alsoCode;
+            EXPECT_FALSE(keyDown(c.alsoCode, 0)) << key.name;
         }
     }
 }
