@@ -8,6 +8,8 @@
 # GP2X_SYSROOT names the libraries built for the console (scripts/console-libraries).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
+# The project's CMakeLists take the console's system layer and leave out what it lacks.
+set(KORVANE_GP2X ON)
 
 set(GP2X_SYSROOT "" CACHE PATH "Libraries built for the console (scripts/console-libraries)")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GP2X_SYSROOT)

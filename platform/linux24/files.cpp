@@ -143,6 +143,9 @@ int chdir(const char* path) {
 int chmod(const char* path, mode_t mode) {
     return static_cast<int>(to_result(kernel_call<kChmod>(arg(path), static_cast<long>(mode))));
 }
+int fchmod(int fd, mode_t mode) {
+    return static_cast<int>(to_result(kernel_call<kFchmod>(fd, static_cast<long>(mode))));
+}
 int access(const char* path, int mode) {
     return static_cast<int>(to_result(kernel_call<kAccess>(arg(path), mode)));
 }

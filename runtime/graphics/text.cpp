@@ -18,13 +18,13 @@ namespace korvane {
 namespace {
 
 int32_t clampSlot(double slot) {
-    return std::clamp(toInt32(slot), 0, kFontSlots - 1);
+    return std::clamp<int32_t>(toInt32(slot), 0, kFontSlots - 1);
 }
 
 const BitmapFont* currentFont() {
     const OpenGLZazorade* e = engine();
     if (!e) return nullptr;
-    return &e->fonts[std::clamp(runtimeState().currentFont, 0, kFontSlots - 1)];
+    return &e->fonts[std::clamp<int32_t>(runtimeState().currentFont, 0, kFontSlots - 1)];
 }
 
 }  // namespace
