@@ -220,8 +220,7 @@ int pthread_attr_init(pthread_attr_t* attr) {
     return 0;
 }
 int pthread_attr_setdetachstate(pthread_attr_t* attr, int state) {
-    if (state == PTHREAD_CREATE_DETACHED) return ENOTSUP;
-    if (state != PTHREAD_CREATE_JOINABLE) return EINVAL;
+    if (state != PTHREAD_CREATE_JOINABLE && state != PTHREAD_CREATE_DETACHED) return EINVAL;
     attr->detached = state;
     return 0;
 }

@@ -3,44 +3,44 @@
 // compiler's local-exec accesses expect: variable = thread pointer + 8 (aligned) + offset.
 #include "platform/linux24/tls.h"
 
-#include <elf.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" const Elf32_Ehdr __ehdr_start __attribute__((weak));
+// The image's place and sizes. The console's link script has no program headers in
+// memory (no __ehdr_start), so the link defines the sizes (cmake/gp2x.cmake: --defsym
+// with SIZEOF and ALIGNOF of .tdata and .tbss); a program linked without them, which
+// then has no thread_local variables, sees zeroes.
+extern "C" {
+extern char __tdata_start[] __attribute__((weak, visibility("hidden")));
+extern char linux24_tls_data_size[] __attribute__((weak));
+extern char linux24_tls_size[] __attribute__((weak));
+extern char linux24_tls_align[] __attribute__((weak));
+}
 
 namespace linux24 {
 namespace {
 
 constexpr size_t kControlBlock = 8;
 
-const Elf32_Phdr* tls_segment() {
-    if (&__ehdr_start == nullptr) return nullptr;
-    const auto* base = reinterpret_cast<const unsigned char*>(&__ehdr_start);
-    const auto* headers = reinterpret_cast<const Elf32_Phdr*>(base + __ehdr_start.e_phoff);
-    for (int i = 0; i < __ehdr_start.e_phnum; ++i)
-        if (headers[i].p_type == PT_TLS) return &headers[i];
-    return nullptr;
+size_t link_value(const char* symbol) {
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(symbol));
 }
 
 }  // namespace
 
 void* make_thread_storage() {
-    static const Elf32_Phdr* const image = tls_segment();
-    const size_t align = image && image->p_align > kControlBlock ? image->p_align : kControlBlock;
+    const size_t data = link_value(linux24_tls_data_size);
+    const size_t image = link_value(linux24_tls_size);
+    size_t align = link_value(linux24_tls_align);
+    if (align < kControlBlock) align = kControlBlock;
     const size_t start = (kControlBlock + align - 1) & ~(align - 1);
-    const size_t size = start + (image ? image->p_memsz : 0);
     void* block = nullptr;
-    if (posix_memalign(&block, align, size) != 0) return nullptr;
-    memset(block, 0, size);
-    if (image) {
-        memcpy(static_cast<unsigned char*>(block) + start,
-               reinterpret_cast<const void*>(static_cast<uintptr_t>(image->p_vaddr)),
-               image->p_filesz);
-    }
+    if (posix_memalign(&block, align, start + image) != 0) return nullptr;
+    memset(block, 0, start + image);
+    if (data > 0) memcpy(static_cast<unsigned char*>(block) + start, __tdata_start, data);
     return block;
 }
 
