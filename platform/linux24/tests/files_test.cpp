@@ -330,3 +330,31 @@ TEST_F(Linux24Files, FchmodChangesTheOpenFilesMode) {
     EXPECT_EQ(fchmod(fd, 0600), -1);
     EXPECT_EQ(errno, EBADF);
 }
+
+TEST_F(Linux24Files, Pipe2SetsItsFlagsOnBothEnds) {
+    struct Case {
+        int flags;
+        bool cloexec, nonblock;
+    };
+    const Case cases[] = {{0, false, false},
+                          {O_CLOEXEC, true, false},
+                          {O_NONBLOCK, false, true},
+                          {O_CLOEXEC | O_NONBLOCK, true, true}};
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, c.flags), 0) << c.flags;
+        for (int fd : fds) {
+            EXPECT_EQ((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0, c.cloexec) << c.flags;
+            EXPECT_EQ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0, c.nonblock) << c.flags;
+        }
+        EXPECT_EQ(write(fds[1], "x", 1), 1);
+        char byte = 0;
+        EXPECT_EQ(read(fds[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'x');
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_APPEND), -1);
+    EXPECT_EQ(errno, EINVAL);
+}
