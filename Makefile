@@ -12,7 +12,8 @@
 # make bench-arm counts the benchmarks' calls and the programs' frames on the console's processor
 #              (ARM920T, under qemu-arm with our counting plugin), each figure against its goal
 # make test-console  builds the console's system layer and its tests for the console (Linux 2.4,
-#              old ARM ABI) and runs them under qemu-arm
+#              old ARM ABI) and runs them under qemu-arm, then builds Wakejingle for the console
+#              (console backend, checked as it links) in build-console/project
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-rel
@@ -168,6 +169,16 @@ test-console: deps
 		echo "make: configuring $(CONSOLE_BUILD) failed; CMake's words are above" >&2; exit 1; }
 	@cmake --build $(CONSOLE_BUILD) -j$(JOBS)
 	env -u DISPLAY ctest --test-dir $(CONSOLE_BUILD) --no-tests=error --output-on-failure -j$(JOBS) --timeout 600
+	@# The whole project for the console with its own backend in a tree of its own: the
+	@# runtime and Wakejingle must compile, link and pass the call check (run at link).
+	@mkdir -p $(CONSOLE_BUILD)/project
+	@sysroot=$$(scripts/console-libraries) && \
+		cmake -S . -B $(CONSOLE_BUILD)/project -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake \
+		-DGP2X_SYSROOT=$$sysroot -DKORVANE_BACKEND=device $(CMAKE_FLAGS) \
+		>$(CONSOLE_BUILD)/project/configure.log 2>&1 || { \
+		cat $(CONSOLE_BUILD)/project/configure.log >&2; \
+		echo "make: configuring $(CONSOLE_BUILD)/project failed; CMake's words are above" >&2; exit 1; }
+	@cmake --build $(CONSOLE_BUILD)/project -j$(JOBS) --target wakejingle
 
 # Benchmarks are measured in a Release build of their own.
 bench: deps

@@ -31,6 +31,14 @@ function(korvane_pack_container container)
         COMMENT "Packing ${file_name}")
 endfunction()
 
+# In a console build (cmake/gp2x.cmake) a program is checked after it links against what
+# the console runs (platform/linux24/console_check.cmake); elsewhere nothing is added.
+function(korvane_console_program target)
+    if(KORVANE_GP2X)
+        korvane_console_check(${target})
+    endif()
+endfunction()
+
 function(korvane_add_program name)
     cmake_parse_arguments(PARSE_ARGV 1 program "" "" "ASSETS;PACK")
     if(NOT program_UNPARSED_ARGUMENTS)
@@ -40,6 +48,7 @@ function(korvane_add_program name)
     add_executable(${name} ${program_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${KORVANE_PROGRAM_LIBRARIES})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.gpe RUNTIME_OUTPUT_DIRECTORY ${dir})
+    korvane_console_program(${name})
     # "Lives: " + lives with an int is pointer arithmetic, not a joined text: clang can
     # tell, and then the build stops there (GCC has no such warning).
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

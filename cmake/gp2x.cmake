@@ -8,6 +8,8 @@
 # GP2X_SYSROOT names the libraries built for the console (scripts/console-libraries).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
+# The project's CMakeLists take the console's system layer and leave out what it lacks.
+set(KORVANE_GP2X ON)
 
 set(GP2X_SYSROOT "" CACHE PATH "Libraries built for the console (scripts/console-libraries)")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GP2X_SYSROOT)
@@ -43,6 +45,12 @@ foreach(crt crti crtbegin crtend crtn)
 endforeach()
 # The stack holds no code (signal handlers return through our own restorer).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -nostdlib -Wl,-u,_start -Wl,--gc-sections -Wl,-z,noexecstack")
+# The extent of the thread_local variables' image, which the layer copies for each thread
+# (platform/linux24/tls.cpp): the link script keeps no program headers in memory.
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
+       " -Xlinker --defsym=linux24_tls_data_size=SIZEOF(.tdata)"
+       " -Xlinker --defsym=linux24_tls_size=ALIGN(SIZEOF(.tdata),MAX(ALIGNOF(.tbss),1))+SIZEOF(.tbss)"
+       " -Xlinker --defsym=linux24_tls_align=MAX(MAX(ALIGNOF(.tdata),ALIGNOF(.tbss)),1)")
 if(GP2X_SYSROOT)
     string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -L${GP2X_SYSROOT}/lib")
 endif()

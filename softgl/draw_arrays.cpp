@@ -242,9 +242,9 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
     DrawSetup d{};
     d.target = s.target;
     const int32_t* v = s.viewport;
-    d.clipLeft = std::max(0, v[0]);
+    d.clipLeft = std::max<int32_t>(0, v[0]);
     d.clipRight = std::min(s.target.width, v[0] + v[2]);
-    d.clipTop = std::max(0, s.target.height - (v[1] + v[3]));
+    d.clipTop = std::max<int32_t>(0, s.target.height - (v[1] + v[3]));
     d.clipBottom = std::min(s.target.height, s.target.height - v[1]);
     if (d.clipLeft >= d.clipRight || d.clipTop >= d.clipBottom) return;
     d.texture = texture;

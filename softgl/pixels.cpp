@@ -80,7 +80,7 @@ void DrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const
         const uint16_t* source = image + static_cast<size_t>(j) * static_cast<size_t>(width);
         uint16_t* out = t.colour + static_cast<size_t>(row) * static_cast<size_t>(t.width);
         if (zoomX == 65536 && !blend) {  // one image pixel a pixel: a copy of the run
-            const int32_t from = std::max(0, s.rasterX);
+            const int32_t from = std::max<int32_t>(0, s.rasterX);
             const int32_t to = static_cast<int32_t>(
                 std::min<int64_t>(t.width, static_cast<int64_t>(s.rasterX) + width));
             if (from < to)

@@ -143,6 +143,9 @@ int chdir(const char* path) {
 int chmod(const char* path, mode_t mode) {
     return static_cast<int>(to_result(kernel_call<kChmod>(arg(path), static_cast<long>(mode))));
 }
+int fchmod(int fd, mode_t mode) {
+    return static_cast<int>(to_result(kernel_call<kFchmod>(fd, static_cast<long>(mode))));
+}
 int access(const char* path, int mode) {
     return static_cast<int>(to_result(kernel_call<kAccess>(arg(path), mode)));
 }
@@ -169,6 +172,26 @@ int dup2(int fd, int to) {
 }
 int pipe(int fds[2]) {
     return static_cast<int>(to_result(kernel_call<kPipe>(arg(fds))));
+}
+// 2.4 has no pipe2: the flags are set on both ends after the pipe is made.
+int pipe2(int fds[2], int flags) {
+    if (flags & ~(O_CLOEXEC | O_NONBLOCK)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (pipe(fds) != 0) return -1;
+    for (int i = 0; i < 2; ++i) {
+        bool ok = true;
+        if (flags & O_CLOEXEC) ok = fcntl(fds[i], F_SETFD, FD_CLOEXEC) == 0;
+        if (ok && (flags & O_NONBLOCK))
+            ok = fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK) == 0;
+        if (!ok) {
+            close(fds[0]);
+            close(fds[1]);
+            return -1;
+        }
+    }
+    return 0;
 }
 int fsync(int fd) {
     return static_cast<int>(to_result(kernel_call<kFsync>(fd)));

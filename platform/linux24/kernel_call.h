@@ -39,6 +39,7 @@ enum Call : unsigned {
     kReadlink = 85,
     kMunmap = 91,
     kFtruncate = 93,
+    kFchmod = 94,
     kSocketcall = 102,
     kWait4 = 114,
     kFsync = 118,

@@ -75,8 +75,12 @@ int sigaction(int sig, const struct sigaction* action, struct sigaction* old) {
         in.handler = is_function(action->sa_handler) ? dispatch : action->sa_handler;
         // Set before the kernel can call dispatch with it.
         if (is_function(action->sa_handler)) handlers[sig] = action->sa_handler;
+        // Interrupted calls always restart: the layer's own waits and newlib's stdio
+        // take no EINTR, with or without SA_RESTART.
         in.flags = kRestorer | kRestart;
         if (action->sa_flags & SA_NOCLDSTOP) in.flags |= kNoChildStop;
+        if (action->sa_flags & SA_NODEFER) in.flags |= kNoDefer;
+        if (action->sa_flags & SA_RESETHAND) in.flags |= kResetHand;
         in.restorer = linux24_signal_return;
         set_to_kernel(action->sa_mask, in.mask);
     }
@@ -89,7 +93,10 @@ int sigaction(int sig, const struct sigaction* action, struct sigaction* old) {
     if (old) {
         old->sa_handler = out.handler == dispatch ? previous : out.handler;
         old->sa_mask = set_from_kernel(out.mask);
-        old->sa_flags = (out.flags & kNoChildStop) ? SA_NOCLDSTOP : 0;
+        old->sa_flags = ((out.flags & kNoChildStop) ? SA_NOCLDSTOP : 0) |
+                        ((out.flags & kRestart) ? SA_RESTART : 0) |
+                        ((out.flags & kNoDefer) ? SA_NODEFER : 0) |
+                        ((out.flags & kResetHand) ? SA_RESETHAND : 0);
     }
     return 0;
 }

@@ -1,9 +1,12 @@
 // Sockets: the 2.4 kernel has one entry, socketcall, taking a call number and a block of
 // the call's arguments.
 #include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/linux24/kernel_call.h"
 
@@ -27,6 +30,8 @@ enum SocketCall : long {
     kShutdown,
     kSetsockopt,
     kGetsockopt,
+    kSendmsg,
+    kRecvmsg,
 };
 
 template <typename... Args>
@@ -35,12 +40,28 @@ long socket_call(SocketCall call, Args... args) {
     return to_result(kernel_call<kSocketcall>(call, reinterpret_cast<long>(block)));
 }
 
+// SOCK_CLOEXEC and SOCK_NONBLOCK on a descriptor just made (2.4 knows neither flag);
+// the descriptor is closed when they cannot be set.
+int with_flags(int fd, int flags) {
+    if (fd < 0) return fd;
+    bool ok = true;
+    if (flags & SOCK_CLOEXEC) ok = fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+    if (ok && (flags & SOCK_NONBLOCK))
+        ok = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+    if (ok) return fd;
+    close(fd);
+    return -1;
+}
+
+constexpr int kTypeFlags = SOCK_CLOEXEC | SOCK_NONBLOCK;
+
 }  // namespace
 
 extern "C" {
 
 int socket(int domain, int type, int protocol) {
-    return static_cast<int>(socket_call(kSocket, domain, type, protocol));
+    int fd = static_cast<int>(socket_call(kSocket, domain, type & ~kTypeFlags, protocol));
+    return with_flags(fd, type & kTypeFlags);
 }
 int socketpair(int domain, int type, int protocol, int fds[2]) {
     return static_cast<int>(socket_call(kSocketpair, domain, type, protocol, fds));
@@ -56,6 +77,19 @@ int listen(int fd, int backlog) {
 }
 int accept(int fd, struct sockaddr* address, socklen_t* length) {
     return static_cast<int>(socket_call(kAccept, fd, address, length));
+}
+int accept4(int fd, struct sockaddr* address, socklen_t* length, int flags) {
+    if (flags & ~kTypeFlags) {
+        errno = EINVAL;
+        return -1;
+    }
+    return with_flags(accept(fd, address, length), flags);
+}
+ssize_t sendmsg(int fd, const struct msghdr* message, int flags) {
+    return socket_call(kSendmsg, fd, message, flags);
+}
+ssize_t recvmsg(int fd, struct msghdr* message, int flags) {
+    return socket_call(kRecvmsg, fd, message, flags);
 }
 int getsockname(int fd, struct sockaddr* address, socklen_t* length) {
     return static_cast<int>(socket_call(kGetsockname, fd, address, length));

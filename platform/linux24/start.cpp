@@ -4,7 +4,8 @@
 
 extern "C" {
 
-int main(int argc, char** argv, char** envp);
+// The program's main under a name of its own: C++ lets no code call main itself.
+int linux24_program_main(int argc, char** argv, char** envp) asm("main");
 void __libc_init_array();
 extern char** environ;
 
@@ -13,7 +14,7 @@ extern char** environ;
     char** argv = reinterpret_cast<char**>(initial + 1);
     environ = argv + argc + 1;
     __libc_init_array();
-    exit(main(argc, argv, environ));
+    exit(linux24_program_main(argc, argv, environ));
 }
 
 }  // extern "C"

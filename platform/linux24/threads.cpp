@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include "platform/linux24/kernel_call.h"
+#include "platform/linux24/tls.h"
 #include "platform/linux24/translate.h"
 
 // One thread of the process. The main thread is slot 0; the others are found by their
@@ -25,6 +26,8 @@ struct linux24_thread {
     int done[2] = {-1, -1};  // written once when it ends, read by its joiner
     volatile int in_use = 0;
     volatile int exited = 0;
+    volatile int detached = 0;  // nobody joins it: its slot is freed after it ends
+    void* storage = nullptr;    // its thread pointer: thread_local variables (tls.h)
     void* (*start)(void*) = nullptr;
     void* arg = nullptr;
     void* result = nullptr;
@@ -217,8 +220,7 @@ int pthread_attr_init(pthread_attr_t* attr) {
     return 0;
 }
 int pthread_attr_setdetachstate(pthread_attr_t* attr, int state) {
-    if (state == PTHREAD_CREATE_DETACHED) return ENOTSUP;
-    if (state != PTHREAD_CREATE_JOINABLE) return EINVAL;
+    if (state != PTHREAD_CREATE_JOINABLE && state != PTHREAD_CREATE_DETACHED) return EINVAL;
     attr->detached = state;
     return 0;
 }
@@ -231,18 +233,42 @@ int pthread_attr_setstacksize(pthread_attr_t* attr, size_t size) {
     return 0;
 }
 
+// What an ended thread leaves: its stack and pipes, then its slot. A thread cannot unmap
+// the stack it runs on, so its joiner or, for a detached thread, the next pthread_create
+// or pthread_detach frees them.
+static void release_thread(linux24_thread* t) {
+    munmap(reinterpret_cast<void*>(t->stack_low), t->stack_high - t->stack_low);
+    close_pipe(t->done);
+    close_pipe(t->wake);
+    free_thread_storage(t->storage);
+    t->storage = nullptr;
+    t->in_use = 0;
+}
+
+// Frees every detached thread that has ended. The table lock is held.
+static void release_ended_detached() {
+    for (int i = 1; i < kMaxThreads; ++i) {
+        linux24_thread& t = threads[i];
+        if (t.in_use == 1 && t.detached && t.exited) release_thread(&t);
+    }
+}
+
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* a) {
     size_t stack_size = attr ? attr->stack_size : kDefaultStack;
     linux24_thread* t = nullptr;
     {
         SpinGuard guard(table_lock);
+        release_ended_detached();
         for (int i = 1; i < kMaxThreads && !t; ++i)
             if (!threads[i].in_use) t = &threads[i];
         if (!t) return EAGAIN;
         *t = linux24_thread{};
         t->in_use = 2;  // reserved, not yet a stack to be found by
     }
-    if (!make_pipe(t->done)) {
+    t->storage = make_thread_storage();
+    if (!t->storage || !make_pipe(t->done)) {
+        free_thread_storage(t->storage);
+        t->storage = nullptr;
         t->in_use = 0;
         return EAGAIN;
     }
@@ -250,6 +276,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (stack == MAP_FAILED) {
         close_pipe(t->done);
+        free_thread_storage(t->storage);
+        t->storage = nullptr;
         t->in_use = 0;
         return EAGAIN;
     }
@@ -267,10 +295,32 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
         t->in_use = 0;
         munmap(stack, stack_size + kGuard);
         close_pipe(t->done);
+        free_thread_storage(t->storage);
+        t->storage = nullptr;
         return errno_from_kernel(static_cast<int>(-tid));
     }
     t->tid = tid;
     *thread = t;
+    if (attr && attr->detached == PTHREAD_CREATE_DETACHED) pthread_detach(t);
+    return 0;
+}
+
+// The thread pointer of the calling thread, for __aeabi_read_tp below. The main
+// thread's storage is made at its first thread_local access.
+void* linux24_thread_pointer() {
+    linux24_thread* self = current();
+    if (!self->storage) {
+        self->storage = make_thread_storage();
+        if (!self->storage) abort();  // no memory for the first thread_local variable
+    }
+    return self->storage;
+}
+
+int pthread_detach(pthread_t t) {
+    if (t == &threads[0] || t->in_use != 1) return EINVAL;
+    SpinGuard guard(table_lock);
+    t->detached = 1;
+    release_ended_detached();
     return 0;
 }
 
@@ -279,10 +329,7 @@ int pthread_join(pthread_t t, void** result) {
     read_byte(t->done[0]);
     while (!t->exited) kernel_call<kSchedYield>();
     if (result) *result = t->result;
-    munmap(reinterpret_cast<void*>(t->stack_low), t->stack_high - t->stack_low);
-    close_pipe(t->done);
-    close_pipe(t->wake);
-    t->in_use = 0;
+    release_thread(t);
     return 0;
 }
 
@@ -379,6 +426,19 @@ int pthread_mutex_unlock(pthread_mutex_t* m) {
     asm volatile("" ::: "memory");
     m->word = 0;
     return 0;
+}
+
+// Condition waits time out by the time of day: without a monotonic clock in 2.4, the
+// layer's CLOCK_MONOTONIC is that same clock (time.cpp), so either may be chosen.
+int pthread_condattr_init(pthread_condattr_t* attr) {
+    attr->unused = 0;
+    return 0;
+}
+int pthread_condattr_destroy(pthread_condattr_t*) {
+    return 0;
+}
+int pthread_condattr_setclock(pthread_condattr_t*, clockid_t clock) {
+    return clock == CLOCK_REALTIME || clock == CLOCK_MONOTONIC ? 0 : EINVAL;
 }
 
 int pthread_cond_init(pthread_cond_t* c, const pthread_condattr_t*) {
@@ -506,3 +566,17 @@ void __malloc_unlock(struct _reent*) {
 }
 
 }  // extern "C"
+
+// The compiler's call for the thread pointer keeps every register but r0 (and ip, lr).
+asm(R"(
+    .text
+    .arm
+    .global __aeabi_read_tp
+    .type __aeabi_read_tp, %function
+__aeabi_read_tp:
+    stmfd   sp!, {r1-r3, lr}
+    bl      linux24_thread_pointer
+    ldmfd   sp!, {r1-r3, lr}
+    bx      lr
+    .size __aeabi_read_tp, . - __aeabi_read_tp
+)");

@@ -39,6 +39,18 @@ int _gettimeofday(struct timeval* tv, void* /*timezone*/) {
 }
 int gettimeofday(struct timeval* tv, void* tz) __attribute__((alias("_gettimeofday")));
 
+int clock_gettime(clockid_t clock, struct timespec* now) {
+    if (clock != CLOCK_REALTIME && clock != CLOCK_MONOTONIC) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct timeval day;
+    if (_gettimeofday(&day, nullptr) < 0) return -1;
+    now->tv_sec = day.tv_sec;
+    now->tv_nsec = static_cast<long>(day.tv_usec) * 1000L;
+    return 0;
+}
+
 clock_t _times(struct tms* out) {
     return static_cast<clock_t>(to_result(kernel_call<kTimes>(arg(out))));
 }

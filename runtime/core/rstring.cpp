@@ -2,6 +2,7 @@
 // assignment and appending.
 #include "runtime/core/rstring.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,7 +135,7 @@ RString& RString::operator=(float value) {
 
 RString& RString::operator+=(int32_t value) {
     char text[32];
-    int n = std::snprintf(text, sizeof text, "%d", value);
+    int n = std::snprintf(text, sizeof text, "%" PRId32, value);
     append_bytes(text, static_cast<uint32_t>(n));
     return *this;
 }
@@ -232,7 +233,7 @@ void RString::append_bytes(const char* text, size_t n) {
 
 void RString::assign_integer(int32_t value) {
     reserve(64);
-    length_ = std::snprintf(data_, capacity_, "%d", value);
+    length_ = std::snprintf(data_, capacity_, "%" PRId32, value);
 }
 
 }  // namespace korvane

@@ -1,4 +1,5 @@
 // RString operators: concatenation and the comparisons, each giving 1.0 or 0.0.
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -32,7 +33,7 @@ RString joined(const char* a, size_t la, const char* b, size_t lb) {
 
 // The "%d" text of an integer; gives its length.
 size_t integerText(int32_t value, char (&text)[16]) {
-    return static_cast<size_t>(std::snprintf(text, sizeof text, "%d", value));
+    return static_cast<size_t>(std::snprintf(text, sizeof text, "%" PRId32, value));
 }
 
 }  // namespace

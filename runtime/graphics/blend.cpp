@@ -14,7 +14,7 @@ void blendAdd(uint16_t* pixel, uint16_t colour) {
 
 void setBlendLevel(int32_t level) {
     ScreenSurface& s = screenSurface();
-    s.blendLevel = std::clamp(level, -255, 255);
+    s.blendLevel = std::clamp<int32_t>(level, -255, 255);
     s.blendPixel = s.blendLevel == 0 ? blendCopy : s.blendLevel < 0 ? blendMix : blendAdd;
 }
 

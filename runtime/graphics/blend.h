@@ -35,10 +35,10 @@ constexpr uint16_t add565(uint16_t s, uint16_t d, uint32_t k) {
 
 // The weight k (1..255) of a level: a mix for negative levels, an add for positive ones.
 constexpr uint32_t mixWeight(int32_t level) {
-    return static_cast<uint32_t>(-std::clamp(level, -255, -1));
+    return static_cast<uint32_t>(-std::clamp<int32_t>(level, -255, -1));
 }
 constexpr uint32_t addWeight(int32_t level) {
-    return static_cast<uint32_t>(std::clamp(level, 1, 255));
+    return static_cast<uint32_t>(std::clamp<int32_t>(level, 1, 255));
 }
 
 // The blend functions for the surface's current level (blendCopy is in screen_surface.h).

@@ -47,8 +47,9 @@ class OpenGLZazorade {
     // Draws screen slot n at the viewport's origin.
     void drawScreenSlot(int32_t n);
 
-    // Sprite slots (see the sprite commands).
-    uint32_t spriteTextureNames[kSpriteSlots][2];
+    // Sprite slots (see the sprite commands). Texture names are GL's GLuint, an unsigned
+    // int (uint32_t is a long on some targets).
+    unsigned int spriteTextureNames[kSpriteSlots][2];
     int32_t spriteTextureWidth[kSpriteSlots];
     int32_t spriteTextureHeight[kSpriteSlots];
     int32_t spriteWidth[kSpriteSlots];

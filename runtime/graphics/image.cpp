@@ -45,7 +45,7 @@ void buildImage(PixelImage& image, const RgbaBitmap& bitmap, uint32_t keyRgb, Bi
     const uint16_t key = rgbTo565(keyRgb);
     freeImage(image);
     image.keyColour = key;
-    const int32_t x0 = std::max(rect.x0, 0), y0 = std::max(rect.y0, 0);
+    const int32_t x0 = std::max<int32_t>(rect.x0, 0), y0 = std::max<int32_t>(rect.y0, 0);
     const int32_t x1 = std::min(rect.x1, bitmap.width - 1),
                   y1 = std::min(rect.y1, bitmap.height - 1);
     if (x1 < x0 || y1 < y0) return;  // nothing of the bitmap inside: the image stays empty
@@ -135,9 +135,9 @@ void captureImage(PixelImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t
     if (x0 + w64 < 0 || x0 >= s.clipWidth || y0 + h64 < 0 || y0 >= s.clipHeight) return;
     if (w == 0 || h == 0) return;  // nothing to hold
 
-    const int32_t sx = std::max(0, -x0),
+    const int32_t sx = std::max<int32_t>(0, -x0),
                   ex = static_cast<int32_t>(std::min<int64_t>(w, int64_t{s.clipWidth} - x0));
-    const int32_t sy = std::max(0, -y0),
+    const int32_t sy = std::max<int32_t>(0, -y0),
                   ey = static_cast<int32_t>(std::min<int64_t>(h, int64_t{s.clipHeight} - y0));
     const bool partial = sx > 0 || ex < w || sy > 0 || ey < h;
     const uint16_t key = rgbTo565(keyRgb);

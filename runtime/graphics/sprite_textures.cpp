@@ -16,7 +16,7 @@ bool bindSpriteTexture(OpenGLZazorade& engine, int32_t slot) {
         gl->Enable(GL_COLOR_MATERIAL);
         return false;
     }
-    uint32_t& name = engine.spriteTextureNames[slot][0];
+    GLuint& name = engine.spriteTextureNames[slot][0];
     PixelImage& image = engine.sprites[slot];
     if (name == 0 && image.pixels != nullptr) name = makeImageTexture(image);
     gl->BindTexture(GL_TEXTURE_2D, name);
@@ -27,7 +27,7 @@ bool bindSpriteTexture(OpenGLZazorade& engine, int32_t slot) {
 void releaseSpriteTextures(OpenGLZazorade& engine, int32_t slot) {
     if (slot < 0 || slot >= kSpriteSlots) return;
     const GlFunctions* gl = loadedGl();
-    for (uint32_t& name : engine.spriteTextureNames[slot]) {
+    for (GLuint& name : engine.spriteTextureNames[slot]) {
         if (name != 0 && gl != nullptr) gl->DeleteTextures(1, &name);
         name = 0;
     }

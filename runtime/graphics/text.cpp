@@ -18,7 +18,7 @@ namespace korvane {
 namespace {
 
 int32_t clampSlot(double slot) {
-    return std::clamp(toInt32(slot), 0, kFontSlots - 1);
+    return std::clamp<int32_t>(toInt32(slot), 0, kFontSlots - 1);
 }
 
 const BitmapFont* currentFont() {
@@ -26,7 +26,7 @@ const BitmapFont* currentFont() {
     const RuntimeState& state = runtimeState();
     const OpenGLZazorade* e = state.engine;
     if (!e) return nullptr;
-    return &e->fonts[std::clamp(state.currentFont, 0, kFontSlots - 1)];
+    return &e->fonts[std::clamp<int32_t>(state.currentFont, 0, kFontSlots - 1)];
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ NLaddress* nlGetAllLocalAddr(NLint* count) {
     NLaddress loopback;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return fail(NL_SYSTEM_ERROR), nullptr;
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
         if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
         NLaddress a;

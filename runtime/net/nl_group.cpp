@@ -31,7 +31,7 @@ NLint nlGroupCreate() {
     g->wakeRead = ends[0];
     g->wakeWrite = ends[1];
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     if (l.starts == 0) return fail(NL_NO_NETWORK), NL_INVALID;
     for (size_t i = 0; i < l.groups.size(); ++i) {
         if (!l.groups[i]) {
@@ -45,7 +45,7 @@ NLint nlGroupCreate() {
 
 NLboolean nlGroupDestroy(NLint group) {
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     if (group < 0 || static_cast<size_t>(group) >= l.groups.size() || !l.groups[group]) {
         return fail(NL_INVALID_GROUP);
     }
@@ -55,7 +55,7 @@ NLboolean nlGroupDestroy(NLint group) {
 
 NLboolean nlGroupAddSocket(NLint group, NLsocket socket) {
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     if (group < 0 || static_cast<size_t>(group) >= l.groups.size() || !l.groups[group]) {
         return fail(NL_INVALID_GROUP);
     }
@@ -71,7 +71,7 @@ NLboolean nlGroupAddSocket(NLint group, NLsocket socket) {
 
 NLboolean nlGroupDeleteSocket(NLint group, NLsocket socket) {
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     if (group < 0 || static_cast<size_t>(group) >= l.groups.size() || !l.groups[group]) {
         return fail(NL_INVALID_GROUP);
     }
@@ -87,7 +87,7 @@ NLint nlPollGroup(NLint group, NLenum name, NLsocket* sockets, NLint number, NLi
     std::vector<std::shared_ptr<Socket>> members;
     {
         Layer& l = layer();
-        std::lock_guard<std::mutex> guard(l.lock);
+        std::lock_guard<nl::Lock> guard(l.lock);
         if (group < 0 || static_cast<size_t>(group) >= l.groups.size() || !l.groups[group]) {
             return fail(NL_INVALID_GROUP), NL_INVALID;
         }
@@ -104,7 +104,7 @@ NLint nlPollGroup(NLint group, NLenum name, NLsocket* sockets, NLint number, NLi
     for (size_t i = 0; i < members.size(); ++i) {
         Socket& s = *members[i];
         {
-            std::lock_guard<std::mutex> guard(s.writeLock);
+            std::lock_guard<nl::Lock> guard(s.writeLock);
             if (flushPending(s) && s.hasPending()) writesWaiting = true;
         }
         if (count < number && readyWithoutSocket(s)) {

@@ -28,7 +28,7 @@ Layer& layer() {
 
 std::shared_ptr<Socket> findSocket(NLsocket id) {
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     if (id < 0 || static_cast<size_t>(id) >= l.sockets.size() || !l.sockets[id]) {
         setError(NL_INVALID_SOCKET);
         return nullptr;
@@ -38,7 +38,7 @@ std::shared_ptr<Socket> findSocket(NLsocket id) {
 
 std::shared_ptr<Group> findGroup(NLint id) {
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     if (id < 0 || static_cast<size_t>(id) >= l.groups.size() || !l.groups[id]) {
         setError(NL_INVALID_GROUP);
         return nullptr;
@@ -61,7 +61,7 @@ using nl::Socket;
 
 NLboolean nlInit() {
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     ++l.starts;
     return NL_TRUE;
 }
@@ -71,7 +71,7 @@ void nlShutdown() {
     std::vector<std::shared_ptr<Socket>> closing;
     std::vector<std::shared_ptr<Group>> groups;
     {
-        std::lock_guard<std::mutex> guard(l.lock);
+        std::lock_guard<nl::Lock> guard(l.lock);
         if (l.starts == 0 || --l.starts > 0) return;
         // The slots stay, emptied: socket numbers are never given twice.
         for (auto& s : l.sockets) closing.push_back(std::move(s));
@@ -95,7 +95,7 @@ NLenum nlGetError() {
 
 NLboolean nlEnable(NLenum name) {
     if (name == NL_BLOCKING_IO) {
-        std::lock_guard<std::mutex> guard(layer().lock);
+        std::lock_guard<nl::Lock> guard(layer().lock);
         layer().blocking = true;
         return NL_TRUE;
     }
@@ -105,7 +105,7 @@ NLboolean nlEnable(NLenum name) {
 
 NLboolean nlDisable(NLenum name) {
     if (name == NL_BLOCKING_IO) {
-        std::lock_guard<std::mutex> guard(layer().lock);
+        std::lock_guard<nl::Lock> guard(layer().lock);
         layer().blocking = false;
         return NL_TRUE;
     }

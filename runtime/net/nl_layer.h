@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/net/nl.h"
+#include "runtime/net/nl_lock.h"
 #include "runtime/net/nl_packet.h"
 
 namespace korvane::nl {
@@ -37,14 +38,14 @@ struct Socket {
 
     // Reading side: inbound[inboundStart, inboundEnd) holds bytes received but not
     // yet handed out as packets; the storage beyond is kept for the next receive.
-    std::mutex readLock;
+    Lock readLock;
     std::vector<uint8_t> inbound;
     size_t inboundStart = 0;
     size_t inboundEnd = 0;
     NLenum endError = NL_NO_ERROR;  // set once the stream has ended
 
     // Writing side: the part of earlier packets that has not gone out yet.
-    std::mutex writeLock;
+    Lock writeLock;
     std::vector<uint8_t> pending;
     size_t pendingStart = 0;
 
@@ -79,7 +80,7 @@ struct Group {
 
 // The table: sockets and groups by number, under one lock.
 struct Layer {
-    std::mutex lock;
+    Lock lock;
     int starts = 0;
     bool blocking = false;
     NLushort lastPort = 0;  // of the socket opened last

@@ -116,7 +116,7 @@ int receiveMore(Socket& s) {
 }
 
 NLint readPacket(Socket& s, NLvoid* buffer, NLint nbytes) {
-    std::lock_guard<std::mutex> guard(s.readLock);
+    std::lock_guard<nl::Lock> guard(s.readLock);
     for (;;) {
         size_t length = 0;
         const uint8_t* front = s.unread();
@@ -143,7 +143,7 @@ NLint readPacket(Socket& s, NLvoid* buffer, NLint nbytes) {
 }
 
 NLint readStream(Socket& s, NLvoid* buffer, NLint nbytes) {
-    std::lock_guard<std::mutex> guard(s.readLock);
+    std::lock_guard<nl::Lock> guard(s.readLock);
     for (;;) {
         ssize_t got = ::recv(s.fd, buffer, static_cast<size_t>(nbytes), 0);
         if (got > 0) return static_cast<NLint>(got);
@@ -165,7 +165,7 @@ bool flushWhenBlocking(Socket& s) {
 
 NLint writePacket(Socket& s, const NLvoid* buffer, NLint nbytes) {
     if (static_cast<size_t>(nbytes) > nl::kMaxPacketSize) return fail(NL_BUFFER_SIZE), NL_INVALID;
-    std::lock_guard<std::mutex> guard(s.writeLock);
+    std::lock_guard<nl::Lock> guard(s.writeLock);
     if (!flushPending(s)) return NL_INVALID;
     if (s.pendingFull()) return 0;
     uint8_t header[nl::kPacketHeaderSize];
@@ -201,7 +201,7 @@ NLint writePacket(Socket& s, const NLvoid* buffer, NLint nbytes) {
 // Every packet joins the held-back bytes, which then go out together. The room test
 // of writePacket holds for each: only when too much waits is a send tried first.
 NLint writePackets(Socket& s, const uint8_t* bytes, const NLint* sizes, NLint count) {
-    std::lock_guard<std::mutex> guard(s.writeLock);
+    std::lock_guard<nl::Lock> guard(s.writeLock);
     if (!flushPending(s)) return NL_INVALID;
     NLint taken = 0;
     for (NLint i = 0; i < count; ++i) {
@@ -218,7 +218,7 @@ NLint writePackets(Socket& s, const uint8_t* bytes, const NLint* sizes, NLint co
 }
 
 NLint writeStream(Socket& s, const NLvoid* buffer, NLint nbytes) {
-    std::lock_guard<std::mutex> guard(s.writeLock);
+    std::lock_guard<nl::Lock> guard(s.writeLock);
     const char* bytes = static_cast<const char*>(buffer);
     NLint done = 0;
     while (done < nbytes) {
@@ -239,7 +239,7 @@ NLint writeStream(Socket& s, const NLvoid* buffer, NLint nbytes) {
 
 bool nl::readyWithoutSocket(Socket& s) {
     if (!s.packets()) return false;
-    std::unique_lock<std::mutex> guard(s.readLock, std::try_to_lock);
+    std::unique_lock<nl::Lock> guard(s.readLock, std::try_to_lock);
     if (!guard.owns_lock()) return false;
     size_t length = 0;
     nl::FrameResult r = nl::nextPacket(s.unread(), s.unreadSize(), length);
@@ -251,7 +251,7 @@ NLsocket nlOpen(NLushort port, NLenum type) {
     Layer& l = layer();
     bool blocking;
     {
-        std::lock_guard<std::mutex> guard(l.lock);
+        std::lock_guard<nl::Lock> guard(l.lock);
         if (l.starts == 0) return fail(NL_NO_NETWORK), NL_INVALID;
         blocking = l.blocking;
     }
@@ -272,7 +272,7 @@ NLsocket nlOpen(NLushort port, NLenum type) {
     socklen_t size = sizeof sa;
     ::getsockname(s->fd, reinterpret_cast<sockaddr*>(&sa), &size);
     setNonBlocking(s->fd, !blocking);
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     l.lastPort = ntohs(sa.sin_port);
     return addSocket(l, std::move(s));
 }
@@ -303,7 +303,7 @@ NLsocket nlAcceptConnection(NLsocket socket) {
     accepted->type = s->type;
     accepted->blocking = s->blocking;
     Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
+    std::lock_guard<nl::Lock> guard(l.lock);
     return addSocket(l, std::move(accepted));
 }
 
@@ -337,7 +337,7 @@ NLboolean nlClose(NLsocket socket) {
     Layer& l = layer();
     std::shared_ptr<Socket> s;
     {
-        std::lock_guard<std::mutex> guard(l.lock);
+        std::lock_guard<nl::Lock> guard(l.lock);
         if (socket < 0 || static_cast<size_t>(socket) >= l.sockets.size() || !l.sockets[socket]) {
             return fail(NL_INVALID_SOCKET);
         }

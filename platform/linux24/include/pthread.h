@@ -67,6 +67,7 @@ int pthread_attr_setstacksize(pthread_attr_t* attr, size_t size);
 int pthread_attr_setdetachstate(pthread_attr_t* attr, int state);
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg);
 int pthread_join(pthread_t thread, void** result);
+int pthread_detach(pthread_t thread);
 pthread_t pthread_self(void);
 // Ends the calling thread (not the main thread: there it ends the process with status 0).
 void pthread_exit(void* result) __attribute__((noreturn));
@@ -90,6 +91,9 @@ int pthread_mutex_lock(pthread_mutex_t* mutex);
 int pthread_mutex_trylock(pthread_mutex_t* mutex);
 int pthread_mutex_unlock(pthread_mutex_t* mutex);
 
+int pthread_condattr_init(pthread_condattr_t* attr);
+int pthread_condattr_destroy(pthread_condattr_t* attr);
+int pthread_condattr_setclock(pthread_condattr_t* attr, clockid_t clock);
 int pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr);
 int pthread_cond_destroy(pthread_cond_t* cond);
 int pthread_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex);

@@ -260,3 +260,101 @@ TEST_F(Linux24Files, RenameLinkUnlinkRmdir) {
 }
 
 }  // namespace
+
+// The *at calls, which 2.4 lacks, relative to an open folder (through /proc/self/fd),
+// to the working folder, or with an absolute path.
+TEST_F(Linux24Files, AtCallsReachNamesInTheirFolder) {
+    write_file("plain", "abc");
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("plain", path("link").c_str()), 0);
+    DIR* dir = opendir(dir_.c_str());
+    ASSERT_NE(dir, nullptr);
+    const int dfd = dirfd(dir);
+    struct stat st;
+
+    EXPECT_EQ(fstatat(dfd, "plain", &st, 0), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 3);
+    EXPECT_EQ(fstatat(dfd, "sub", &st, 0), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(fstatat(dfd, "link", &st, 0), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(fstatat(dfd, "link", &st, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fstatat(AT_FDCWD, path("plain").c_str(), &st, 0), 0);
+    EXPECT_EQ(fstatat(-1, path("plain").c_str(), &st, 0), 0);  // absolute: the folder is not used
+
+    struct Failure {
+        const char* call;
+        std::function<int()> run;
+        int error;
+    };
+    const Failure failures[] = {
+        {"fstatat none", [&] { return fstatat(dfd, "none", &st, 0); }, ENOENT},
+        {"fstatat bad folder", [&] { return fstatat(-1, "plain", &st, 0); }, EBADF},
+        {"fstatat empty", [&] { return fstatat(dfd, "", &st, 0); }, ENOENT},
+        {"fstatat flags", [&] { return fstatat(dfd, "plain", &st, 0x100); }, EINVAL},
+        {"faccessat none", [&] { return faccessat(dfd, "none", R_OK, 0); }, ENOENT},
+        {"unlinkat file as folder", [&] { return unlinkat(dfd, "plain", AT_REMOVEDIR); }, ENOTDIR},
+        {"unlinkat flags", [&] { return unlinkat(dfd, "plain", 0x1); }, EINVAL},
+    };
+    for (const Failure& f : failures) {
+        errno = 0;
+        EXPECT_EQ(f.run(), -1) << f.call;
+        EXPECT_EQ(errno, f.error) << f.call;
+    }
+    errno = 0;
+    EXPECT_EQ(unlinkat(dfd, "sub", 0), -1);  // a folder: EISDIR from Linux, EPERM by POSIX
+    EXPECT_TRUE(errno == EISDIR || errno == EPERM) << strerror(errno);
+
+    EXPECT_EQ(faccessat(dfd, "plain", R_OK | W_OK, AT_EACCESS), 0);
+    EXPECT_EQ(unlinkat(dfd, "link", 0), 0);
+    EXPECT_EQ(unlinkat(dfd, "sub", AT_REMOVEDIR), 0);
+    EXPECT_EQ(unlinkat(dfd, "plain", 0), 0);
+    EXPECT_EQ(access(path("plain").c_str(), F_OK), -1);
+    EXPECT_EQ(access(path("sub").c_str(), F_OK), -1);
+    closedir(dir);
+}
+
+TEST_F(Linux24Files, FchmodChangesTheOpenFilesMode) {
+    write_file("mode", "x");
+    int fd = open(path("mode").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (mode_t mode : {0600, 0644, 0400, 0755}) {
+        ASSERT_EQ(fchmod(fd, mode), 0) << strerror(errno);
+        struct stat st;
+        ASSERT_EQ(stat(path("mode").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    close(fd);
+    EXPECT_EQ(fchmod(fd, 0600), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST_F(Linux24Files, Pipe2SetsItsFlagsOnBothEnds) {
+    struct Case {
+        int flags;
+        bool cloexec, nonblock;
+    };
+    const Case cases[] = {{0, false, false},
+                          {O_CLOEXEC, true, false},
+                          {O_NONBLOCK, false, true},
+                          {O_CLOEXEC | O_NONBLOCK, true, true}};
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, c.flags), 0) << c.flags;
+        for (int fd : fds) {
+            EXPECT_EQ((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0, c.cloexec) << c.flags;
+            EXPECT_EQ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0, c.nonblock) << c.flags;
+        }
+        EXPECT_EQ(write(fds[1], "x", 1), 1);
+        char byte = 0;
+        EXPECT_EQ(read(fds[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'x');
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_APPEND), -1);
+    EXPECT_EQ(errno, EINVAL);
+}

@@ -2,7 +2,10 @@
 // through the kernel under qemu-arm.
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string.h>
@@ -190,3 +193,162 @@ TEST(Linux24Io, InetAddressText) {
 }
 
 }  // namespace
+
+namespace {
+
+extern "C" int linux24_getaddrinfo_from(const char* node, const char* service,
+                                        const struct addrinfo* hints, struct addrinfo** result,
+                                        const char* hosts_file);
+
+bool has_flag(int fd, int command, int flag) {
+    int flags = fcntl(fd, command);
+    return flags >= 0 && (flags & flag) != 0;
+}
+
+}  // namespace
+
+TEST(Linux24Io, ClockGettimeReadsTheTimeOfDay) {
+    for (clockid_t clock : {CLOCK_REALTIME, CLOCK_MONOTONIC}) {
+        struct timespec t;
+        const long long before = now_us();
+        ASSERT_EQ(clock_gettime(clock, &t), 0);
+        const long long at = static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+        EXPECT_GE(at, before) << clock;
+        EXPECT_LE(at, now_us()) << clock;
+        EXPECT_LT(t.tv_nsec, 1000000000L);
+    }
+    struct timespec t;
+    EXPECT_EQ(clock_gettime(static_cast<clockid_t>(2), &t), -1);  // CPU time: none in 2.4
+    EXPECT_EQ(errno, EINVAL);
+}
+
+// 2.4 knows neither SOCK_CLOEXEC nor SOCK_NONBLOCK nor accept4: the layer sets the flags
+// after the call, and a message of two parts goes out with sendmsg.
+TEST(Linux24Io, SocketFlagsAcceptFourAndSendmsg) {
+    int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0) << strerror(errno);
+    EXPECT_TRUE(has_flag(server, F_GETFD, FD_CLOEXEC));
+    EXPECT_FALSE(has_flag(server, F_GETFL, O_NONBLOCK));
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(listen(server, SOMAXCONN), 0);
+
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(client, 0);
+    EXPECT_TRUE(has_flag(client, F_GETFL, O_NONBLOCK));
+    EXPECT_FALSE(has_flag(client, F_GETFD, FD_CLOEXEC));
+    int r = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_TRUE(r == 0 || errno == EINPROGRESS) << strerror(errno);
+    struct pollfd writable = {client, POLLOUT, 0};
+    ASSERT_EQ(poll(&writable, 1, 5000), 1);
+
+    EXPECT_EQ(accept4(server, nullptr, nullptr, 0x1), -1);  // no such flag
+    EXPECT_EQ(errno, EINVAL);
+    int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    ASSERT_GE(accepted, 0) << strerror(errno);
+    EXPECT_TRUE(has_flag(accepted, F_GETFD, FD_CLOEXEC));
+    EXPECT_TRUE(has_flag(accepted, F_GETFL, O_NONBLOCK));
+
+    char head[] = "he", tail[] = "llo";
+    struct iovec parts[2] = {{head, 2}, {tail, 3}};
+    struct msghdr message = {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    EXPECT_EQ(sendmsg(client, &message, MSG_NOSIGNAL), 5) << strerror(errno);
+    struct pollfd readable = {accepted, POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, 5000), 1);
+    char buffer[8] = {};
+    EXPECT_EQ(recv(accepted, buffer, sizeof buffer, 0), 5);
+    EXPECT_STREQ(buffer, "hello");
+    EXPECT_EQ(recv(accepted, buffer, sizeof buffer, 0), -1);  // nothing more: it does not block
+    EXPECT_EQ(errno, EAGAIN);
+    close(client);
+    close(accepted);
+    close(server);
+}
+
+TEST(Linux24Io, AddressesOfNamesFromNumbersAndHostsFile) {
+    char hosts[] = "/tmp/linux24-hosts-XXXXXX";
+    int fd = mkstemp(hosts);
+    ASSERT_GE(fd, 0);
+    const char text[] =
+        "# the console's names\n127.0.0.1 localhost\n"
+        "10.1.2.3   gp2x handheld  # its address on the cradle\n"
+        "::1 ip6-localhost\n";
+    ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    close(fd);
+
+    struct Case {
+        const char* node;
+        const char* service;
+        int flags;
+        int family;
+        int error;            // 0: an address
+        const char* address;  // then this one
+        int port;
+    };
+    const Case cases[] = {
+        {"192.168.0.7", "8080", 0, AF_INET, 0, "192.168.0.7", 8080},
+        {"handheld", nullptr, 0, AF_UNSPEC, 0, "10.1.2.3", 0},
+        {"GP2X", "80", 0, AF_INET, 0, "10.1.2.3", 80},
+        {"localhost", nullptr, 0, AF_INET, 0, "127.0.0.1", 0},
+        {nullptr, "9", 0, AF_INET, 0, "127.0.0.1", 9},
+        {nullptr, "9", AI_PASSIVE, AF_INET, 0, "0.0.0.0", 9},
+        {"cradle", nullptr, 0, AF_INET, EAI_NONAME, nullptr, 0},         // a comment's word
+        {"ip6-localhost", nullptr, 0, AF_INET, EAI_NONAME, nullptr, 0},  // not IPv4
+        {"handheld", nullptr, AI_NUMERICHOST, AF_INET, EAI_NONAME, nullptr, 0},
+        {"10.0.0.1", "http", 0, AF_INET, EAI_SERVICE, nullptr, 0},
+        {"10.0.0.1", "70000", 0, AF_INET, EAI_SERVICE, nullptr, 0},
+        {"10.0.0.1", nullptr, 0, 10 /* AF_INET6 */, EAI_FAMILY, nullptr, 0},
+        {nullptr, nullptr, 0, AF_INET, EAI_NONAME, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        struct addrinfo hints = {};
+        hints.ai_family = c.family;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = c.flags;
+        struct addrinfo* found = nullptr;
+        const std::string name = c.node ? c.node : "(none)";
+        ASSERT_EQ(linux24_getaddrinfo_from(c.node, c.service, &hints, &found, hosts), c.error)
+            << name;
+        if (c.error != 0) {
+            EXPECT_EQ(found, nullptr) << name;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << name;
+        ASSERT_EQ(found->ai_family, AF_INET);
+        EXPECT_EQ(found->ai_socktype, SOCK_STREAM);
+        EXPECT_EQ(found->ai_next, nullptr);
+        const auto* a = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+        EXPECT_STREQ(inet_ntoa(a->sin_addr), c.address) << name;
+        EXPECT_EQ(ntohs(a->sin_port), c.port) << name;
+        freeaddrinfo(found);
+    }
+    unlink(hosts);
+}
+
+// The interfaces from SIOCGIFCONF: the loopback one is always there, up, with its mask.
+TEST(Linux24Io, InterfacesListTheLoopback) {
+    struct ifaddrs* list = nullptr;
+    ASSERT_EQ(getifaddrs(&list), 0) << strerror(errno);
+    bool loopback = false;
+    for (struct ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        ASSERT_NE(i->ifa_addr, nullptr);
+        EXPECT_EQ(i->ifa_addr->sa_family, AF_INET);
+        const auto* a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        if (a->sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
+        loopback = true;
+        EXPECT_STREQ(i->ifa_name, "lo");
+        EXPECT_NE(i->ifa_flags & 0x1, 0u);  // IFF_UP
+        EXPECT_NE(i->ifa_flags & 0x8, 0u);  // IFF_LOOPBACK
+        ASSERT_NE(i->ifa_netmask, nullptr);
+        EXPECT_STREQ(inet_ntoa(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr),
+                     "255.0.0.0");
+    }
+    EXPECT_TRUE(loopback);
+    freeifaddrs(list);
+}

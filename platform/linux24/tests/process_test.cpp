@@ -116,3 +116,29 @@ TEST(Linux24Process, IgnoredSignalIsIgnored) {
 }
 
 }  // namespace
+
+// SA_RESETHAND gives the default action back once the handler has run; the flags asked
+// for are the flags reported.
+TEST(Linux24Process, SigactionFlagsReachTheKernel) {
+    struct Case {
+        int flags;
+        bool reset;
+    };
+    const Case cases[] = {
+        {0, false}, {SA_RESETHAND, true}, {SA_NODEFER, false}, {SA_RESETHAND | SA_NODEFER, true}};
+    for (const Case& c : cases) {
+        struct sigaction action = {}, old = {}, now = {};
+        action.sa_handler = remember;
+        action.sa_flags = c.flags;
+        ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+        ASSERT_EQ(sigaction(SIGUSR1, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_flags & (SA_RESETHAND | SA_NODEFER), c.flags) << c.flags;
+        EXPECT_NE(now.sa_flags & SA_RESTART, 0) << c.flags;  // calls always restart here
+        last_signal = 0;
+        ASSERT_EQ(raise(SIGUSR1), 0);
+        EXPECT_EQ(last_signal, SIGUSR1) << c.flags;
+        ASSERT_EQ(sigaction(SIGUSR1, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, c.reset ? SIG_DFL : remember) << c.flags;
+        ASSERT_EQ(sigaction(SIGUSR1, &old, nullptr), 0);
+    }
+}

@@ -252,8 +252,9 @@ TEST(Linux24Threads, KillReachesTheThreadAndExitGivesItsResult) {
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    EXPECT_EQ(pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED), ENOTSUP);
+    EXPECT_EQ(pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED), 0);
     EXPECT_EQ(pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE), 0);
+    EXPECT_EQ(pthread_attr_setdetachstate(&attr, 7), EINVAL);
 }
 
 }  // namespace
@@ -289,3 +290,94 @@ TEST(Linux24Threads, ChildExitLeavesTheParentsThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+thread_local int tls_counter = 7;  // initialised data: each thread starts from 7
+thread_local long tls_zero[64];    // zeroes: each thread starts from nothing
+
+void* use_thread_storage(void* arg) {
+    const int add = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+    bool fresh = tls_counter == 7;
+    for (long v : tls_zero) fresh = fresh && v == 0;
+    for (int i = 0; i < 1000; ++i) {
+        tls_counter += add;
+        tls_zero[i % 64] += add;
+        if (i % 100 == 0) sched_yield();  // the others run meanwhile
+    }
+    const bool kept = tls_counter == 7 + 1000 * add && tls_zero[0] == 16 * add;
+    return reinterpret_cast<void*>(static_cast<intptr_t>(fresh && kept));
+}
+
+void* end_at_once(void* arg) {
+    return arg;
+}
+
+}  // namespace
+
+// thread_local variables: ARMv4T has no thread register, the layer answers
+// __aeabi_read_tp with a copy of the program's TLS image per thread.
+TEST(Linux24Threads, ThreadLocalVariablesBelongToEachThread) {
+    tls_counter = 100;
+    pthread_t threads[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(pthread_create(&threads[i], nullptr, use_thread_storage,
+                                 reinterpret_cast<void*>(static_cast<intptr_t>(i + 1))),
+                  0);
+    for (pthread_t t : threads) {
+        void* result = nullptr;
+        ASSERT_EQ(pthread_join(t, &result), 0);
+        EXPECT_EQ(result, reinterpret_cast<void*>(1));
+    }
+    EXPECT_EQ(tls_counter, 100);  // the main thread's own, untouched by the others
+}
+
+// A detached thread's slot is freed once it has ended: far more of them than the table
+// holds (32) can be made one after another.
+TEST(Linux24Threads, DetachedThreadsGiveTheirSlotsBack) {
+    for (int i = 0; i < 100; ++i) {
+        pthread_t t;
+        ASSERT_EQ(pthread_create(&t, nullptr, end_at_once, nullptr), 0) << "thread " << i;
+        ASSERT_EQ(pthread_detach(t), 0);
+        usleep(2000);  // time to end, so that the next create can take its slot
+    }
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    for (int i = 0; i < 100; ++i) {
+        pthread_t t;
+        ASSERT_EQ(pthread_create(&t, &attr, end_at_once, nullptr), 0) << "thread " << i;
+        usleep(2000);
+    }
+    pthread_attr_destroy(&attr);
+}
+
+// Conditions accept both clocks: 2.4 has no monotonic one, and the layer's CLOCK_MONOTONIC
+// is the time of day, which the timed wait measures by.
+TEST(Linux24Threads, ConditionClockIsChosenAndTimedWaitUsesIt) {
+    pthread_condattr_t attr;
+    ASSERT_EQ(pthread_condattr_init(&attr), 0);
+    EXPECT_EQ(pthread_condattr_setclock(&attr, static_cast<clockid_t>(2)), EINVAL);  // CPU time
+    ASSERT_EQ(pthread_condattr_setclock(&attr, CLOCK_MONOTONIC), 0);
+    pthread_cond_t cond;
+    ASSERT_EQ(pthread_cond_init(&cond, &attr), 0);
+    pthread_condattr_destroy(&attr);
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    struct timespec start, until, end;
+    ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &start), 0);
+    until = start;
+    until.tv_nsec += 50 * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        until.tv_sec += 1;
+    }
+    pthread_mutex_lock(&mutex);
+    EXPECT_EQ(pthread_cond_timedwait(&cond, &mutex, &until), ETIMEDOUT);
+    pthread_mutex_unlock(&mutex);
+    ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &end), 0);
+    const long long waited_ms =
+        (end.tv_sec - start.tv_sec) * 1000LL + (end.tv_nsec - start.tv_nsec) / 1000000;
+    EXPECT_GE(waited_ms, 45);
+    EXPECT_LT(waited_ms, 5000);
+    pthread_cond_destroy(&cond);
+}

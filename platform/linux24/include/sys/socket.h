@@ -48,6 +48,24 @@ struct sockaddr {
 #define SHUT_WR 1
 #define SHUT_RDWR 2
 
+// Socket type flags of later kernels; 2.4 takes none, so the layer sets them with fcntl.
+#define SOCK_NONBLOCK 0x800
+#define SOCK_CLOEXEC 0x80000
+
+#define SOMAXCONN 128
+
+#include <sys/uio.h>
+
+struct msghdr {
+    void* msg_name;
+    socklen_t msg_namelen;
+    struct iovec* msg_iov;
+    size_t msg_iovlen;
+    void* msg_control;
+    size_t msg_controllen;
+    int msg_flags;
+};
+
 struct linger {
     int l_onoff;
     int l_linger;
@@ -62,6 +80,9 @@ int bind(int fd, const struct sockaddr* address, socklen_t length);
 int connect(int fd, const struct sockaddr* address, socklen_t length);
 int listen(int fd, int backlog);
 int accept(int fd, struct sockaddr* address, socklen_t* length);
+int accept4(int fd, struct sockaddr* address, socklen_t* length, int flags);
+ssize_t sendmsg(int fd, const struct msghdr* message, int flags);
+ssize_t recvmsg(int fd, struct msghdr* message, int flags);
 int getsockname(int fd, struct sockaddr* address, socklen_t* length);
 int getpeername(int fd, struct sockaddr* address, socklen_t* length);
 ssize_t send(int fd, const void* buffer, size_t size, int flags);
