@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -92,7 +94,13 @@ TEST(NewProgram, RefusesBadOrTakenNames) {
         {"edit_cache", "the build already uses that name"},
         {"gp2xmenu", "menu program"},
     };
+    // A cross build has no benchmarks, so bench_path is taken only where they are built.
+    std::ifstream namesFile(std::string(KORVANE_BUILD_DIR) + "/target-names.txt");
+    const std::string names((std::istreambuf_iterator<char>(namesFile)),
+                            std::istreambuf_iterator<char>());
+    const bool benchmarksBuilt = names.find("\nbench_path\n") != std::string::npos;
     for (const Case& c : cases) {
+        if (std::string(c.name) == "bench_path" && !benchmarksBuilt) continue;
         const auto result =
             runProcess(NEW_PROGRAM, {"--into", folder, "--build", KORVANE_BUILD_DIR, c.name});
         EXPECT_NE(result.exitStatus, 0) << c.name;
