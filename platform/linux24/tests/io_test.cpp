@@ -20,6 +20,17 @@
 
 namespace {
 
+// Binds server to a free port on the loopback, listens, and gives the address bound.
+bool listenOnLoopback(int server, int backlog, sockaddr_in& address) {
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    socklen_t length = sizeof address;
+    return bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+           getsockname(server, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+           listen(server, backlog) == 0;
+}
+
 long long now_us() {
     struct timeval tv;
     EXPECT_EQ(gettimeofday(&tv, nullptr), 0);
@@ -144,14 +155,9 @@ TEST(Linux24Io, TcpOnLoopback) {
     int yes = 1;
     EXPECT_EQ(setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes), 0);
     struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_TRUE(listenOnLoopback(server, 1, address));
     EXPECT_NE(ntohs(address.sin_port), 0);
     EXPECT_STREQ(inet_ntoa(address.sin_addr), "127.0.0.1");
-    ASSERT_EQ(listen(server, 1), 0);
 
     int client = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
@@ -230,12 +236,7 @@ TEST(Linux24Io, SocketFlagsAcceptFourAndSendmsg) {
     EXPECT_TRUE(has_flag(server, F_GETFD, FD_CLOEXEC));
     EXPECT_FALSE(has_flag(server, F_GETFL, O_NONBLOCK));
     struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(listen(server, SOMAXCONN), 0);
+    ASSERT_TRUE(listenOnLoopback(server, SOMAXCONN, address));
 
     int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(client, 0);
