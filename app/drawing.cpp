@@ -24,10 +24,11 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-constexpr int32_t kCellPixels = 6;
-constexpr int32_t kRowPixels = 8;
-// The most cells a row of the 320-pixel screen holds.
-constexpr int32_t kRowCells = 320 / kCellPixels + 1;
+// The cell size and the screen width above, as integers.
+constexpr int32_t kCellPixels = static_cast<int32_t>(kCellWidth);
+constexpr int32_t kRowPixels = static_cast<int32_t>(kCellHeight);
+// The most cells a row of the screen holds.
+constexpr int32_t kRowCells = static_cast<int32_t>(kScreenWidth) / kCellPixels + 1;
 
 // One row of a frame, cells first..last of grid row r: the first glyph, the edge
 // glyph between, the last glyph. The cells lie one advance apart when the font is

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/wakejingle.h"
+#include "runtime/core/numeric_convert.h"
 #include "runtime/files/little_endian.h"
 #include "runtime/files/whole_file.h"
 
@@ -78,8 +79,8 @@ void scanHeaders() {
     // Every row starts with five empty texts: directories, files that cannot be
     // opened and files too short for a header keep them.
     // The counts are whole numbers: the scan runs on integers.
-    const int32_t first = static_cast<int32_t>(s.dirCount);
-    const int32_t end = static_cast<int32_t>(s.entryCount);
+    const int32_t first = korvane::toInt32(s.dirCount);
+    const int32_t end = korvane::toInt32(s.entryCount);
     s.headerInfo.reset(end);
     for (int32_t i = first; i < end; ++i) {
         // The header is read once and decoded only when all of it arrived: the

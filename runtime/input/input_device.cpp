@@ -67,14 +67,13 @@ RString InputDevice::padName(int index) const {
 
 uint8_t InputDevice::typedChar() {
     readButtons();
-    const PadState pad = getPadState(0);
     uint8_t character = 0;
     for (int code = 0; code <= 254; ++code) {
         if (!keyDown(code, buttonWord)) continue;
         character = characterOfCode(code);
         if (character != 0) break;
     }
-    if (character >= 'a' && character <= 'z' && (pad.buttons[kPadL] || pad.buttons[kPadR])) {
+    if (character >= 'a' && character <= 'z' && (buttonWord & (kButtonL | kButtonR)) != 0) {
         character = static_cast<uint8_t>(character - 'a' + 'A');
     }
     uint8_t& latch = inputValues().typedCharLatch;
