@@ -47,6 +47,7 @@
 #include "runtime/graphics/screen_surface.h"
 #include "runtime/graphics/sprite_textures.h"
 #include "runtime/graphics/upper_memory.h"
+#include "tests/support/pixel_distance.h"
 
 extern "C" void glWindowPos2i(GLint x, GLint y);
 
@@ -252,13 +253,6 @@ std::vector<uint16_t> framePicture(Frame frame, bool ours) {
     return picture;
 }
 
-int channelDistance(uint16_t a, uint16_t b) {
-    const int dr = std::abs((a >> 11) - (b >> 11));
-    const int dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63));
-    const int db = std::abs((a & 31) - (b & 31));
-    return std::max({dr, dg, db});
-}
-
 // Both sides of each pair draw the same frame (within a step per channel), and it is not
 // the noise it started from.
 void checkSidesAgree() {
@@ -274,7 +268,7 @@ void checkSidesAgree() {
         const std::vector<uint16_t> rival = framePicture(pair.rival, false);
         int differ = 0, beyond = 0;
         for (size_t i = 0; i < ours.size() && ours.size() == rival.size(); ++i) {
-            const int d = channelDistance(ours[i], rival[i]);
+            const int d = testing::channelDistance(ours[i], rival[i]);
             differ += d > 0;
             if (d > 1 && beyond++ == 0)
                 std::fprintf(stderr, "first at (%d, %d): ours %04x, rival %04x\n",

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "softgl/softgl.h"
+#include "tests/support/pixel_distance.h"
 
 namespace korvane::softgl {
 namespace {
@@ -190,13 +191,6 @@ Picture drawReference(const Scene& scene) {
 
 // ---- Comparison ----
 
-int channelDistance(uint16_t a, uint16_t b) {
-    const int dr = std::abs((a >> 11) - (b >> 11));
-    const int dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63));
-    const int db = std::abs((a & 31) - (b & 31));
-    return std::max({dr, dg, db});
-}
-
 struct Difference {
     int pixels = 0;      // differ at all
     int beyondStep = 0;  // by more than one step in some channel
@@ -206,7 +200,7 @@ struct Difference {
 Difference compare(const Picture& ours, const Picture& reference) {
     Difference d;
     for (size_t i = 0; i < ours.size(); ++i) {
-        const int distance = channelDistance(ours[i], reference[i]);
+        const int distance = korvane::testing::channelDistance(ours[i], reference[i]);
         if (distance == 0) continue;
         ++d.pixels;
         if (std::getenv("SCENE_DEBUG") && distance > 1)
