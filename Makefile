@@ -160,7 +160,11 @@ test-arm: deps
 # outside the tree); each program is checked for the console's calls and instruction set
 # as it links, and the tests run under qemu-arm.
 test-console: deps
-	@mkdir -p $(CONSOLE_BUILD)
+	@mkdir -p $(CONSOLE_BUILD)/project
+	@# The toolchain file's flags reach only a new cache: one older than the file goes.
+	@for cache in $(CONSOLE_BUILD)/CMakeCache.txt $(CONSOLE_BUILD)/project/CMakeCache.txt; do \
+		if [ -f $$cache ] && { [ cmake/gp2x.cmake -nt $$cache ] || \
+			[ platform/linux24/compile-flags -nt $$cache ]; }; then rm -f $$cache; fi; done
 	@sysroot=$$(scripts/console-libraries) && \
 		cmake -S platform/linux24 -B $(CONSOLE_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake \
 		-DGP2X_SYSROOT=$$sysroot $(CMAKE_FLAGS) >$(CONSOLE_BUILD)/configure.log 2>&1 || { \
